@@ -1,0 +1,62 @@
+#pragma once
+// The engine's log: info, warning and error lines, safe to write from any thread.
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+enum class LogLevel { info, warning, error };
+
+std::string_view to_string(LogLevel level);
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+public:
+    using Sink = std::function<void(const LogLine&)>;
+
+    static void info(std::string_view text) { write(LogLevel::info, text); }
+    static void warning(std::string_view text) { write(LogLevel::warning, text); }
+    static void error(std::string_view text) { write(LogLevel::error, text); }
+    static void write(LogLevel level, std::string_view text);
+
+    // Every line since the last clear(), in order; the state dump reads it.
+    static std::vector<LogLine> lines();
+    static std::size_t line_count();
+    static void clear();
+
+    // Lines also go to stderr when echo is on (the executable turns it on, tests leave it off).
+    static void set_echo(bool on);
+
+    // Extra sinks are called under the log's lock, in the writer's thread.
+    static int add_sink(Sink sink);
+    static void remove_sink(int id);
+};
+
+// Collects the lines written while it lives; tests read them line by line.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogLine> lines() const;
+    std::vector<std::string> texts() const;
+    bool contains(std::string_view text) const;  // some line contains text
+    std::size_t count(std::string_view exact_text) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<LogLine> lines_;
+    int sink_id_;
+};
+
+}  // namespace eng

@@ -1,0 +1,69 @@
+#pragma once
+// The persistent key-value store of the player's data: string keys to 32-bit integers or
+// strings. Every write is committed on its own unless it is part of a group.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace eng {
+
+struct StoreEntry {
+    std::string key;
+    std::variant<int, std::string> value;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // A missing key, or a key stored with the other type, reads as the default.
+    virtual int get_int(std::string_view key, int default_value = 0) = 0;
+    virtual std::string get_string(std::string_view key, std::string_view default_value = {}) = 0;
+    // Returns false, after logging an error, when the write could not be committed.
+    virtual bool set_int(std::string_view key, int value) = 0;
+    virtual bool set_string(std::string_view key, std::string_view value) = 0;
+    virtual bool has_key(std::string_view key) = 0;
+    // Every stored key, sorted by key.
+    virtual std::vector<StoreEntry> entries() = 0;
+
+    // Groups the writes between begin and commit into one transaction: all of them land or none.
+    // Groups nest; only the outermost commit writes.
+    virtual void begin_group() = 0;
+    virtual bool commit_group() = 0;
+    virtual void rollback_group() = 0;
+};
+
+// Commits on commit(); rolls back if it goes out of scope first.
+class StoreGroup {
+public:
+    explicit StoreGroup(Store& store) : store_(store) { store_.begin_group(); }
+    ~StoreGroup() {
+        if (!done_) store_.rollback_group();
+    }
+    StoreGroup(const StoreGroup&) = delete;
+    StoreGroup& operator=(const StoreGroup&) = delete;
+    bool commit() {
+        done_ = true;
+        return store_.commit_group();
+    }
+
+private:
+    Store& store_;
+    bool done_ = false;
+};
+
+// Opens the SQLite store at `file` (its folder is created). A file that cannot be read as a
+// store is moved aside as "<file>.corrupt-<timestamp>", a warning names both paths, and a fresh
+// store starts in its place.
+std::unique_ptr<Store> open_sqlite_store(const std::filesystem::path& file);
+
+// A store that lives in memory only, for tests and tools.
+std::unique_ptr<Store> make_memory_store();
+
+// The data directory: $XDG_DATA_HOME/<app>, else ~/.local/share/<app>.
+std::filesystem::path default_data_dir(std::string_view app_name);
+
+}  // namespace eng

@@ -1,0 +1,214 @@
+#pragma once
+// The world: the objects of the active scene and the keep-alive objects, the frame loop, game
+// time, scenes and the build list, searches, and the engine's backends and services.
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/behaviour.hpp"
+#include "platform/object.hpp"
+
+namespace eng {
+
+class Store;
+
+// A stored object tree that can be instantiated into the world.
+class Template {
+public:
+    virtual ~Template() = default;
+    virtual const std::string& name() const = 0;
+    // Creates the tree (inside a creation batch that the world opens) and returns its root.
+    virtual GameObject& build(World& world) const = 0;
+};
+using TemplateRef = std::shared_ptr<const Template>;
+
+// A scene read and checked, ready to be created.
+class PreparedScene {
+public:
+    virtual ~PreparedScene() = default;
+    virtual void build(World& world) = 0;
+};
+
+// Where scenes come from: scene files, or code in tests.
+class SceneSource {
+public:
+    virtual ~SceneSource() = default;
+    // Null, with one message per problem in `errors`, when the scene cannot be created.
+    virtual std::unique_ptr<PreparedScene> prepare(std::string_view scene_name, std::vector<std::string>& errors) = 0;
+};
+
+// A backend that runs at fixed points of the frame (physics, navigation, audio, input).
+class System {
+public:
+    virtual ~System() = default;
+    virtual void frame_begin() {}                 // before starts: input, window events
+    virtual void physics_step(float /*dt*/) {}    // after the behaviours' physics step
+    virtual void frame(float /*dt*/) {}           // after the behaviours' frame callbacks
+    virtual void late_frame() {}                  // after the late frame callbacks
+    virtual void frame_end() {}                   // after deferred destroys
+    virtual void scene_unloading() {}             // before the old scene's objects go
+    virtual void scene_loaded() {}                // after the new scene's objects exist
+    // Adds this backend's part to the state dump.
+    virtual void dump(nlohmann::json& /*state*/) const {}
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world that was created last and still lives; static game code reaches it here.
+    static World* current();
+
+    // ---- objects ----
+    GameObject& create_object(std::string name, Transform* parent = nullptr);
+    ObjectRef instantiate(const Template& tmpl);
+    ObjectRef instantiate(const Template& tmpl, vec3 position, quat rotation);
+    // Deferred to the end of the frame, or after `delay` seconds of scaled time.
+    void destroy(GameObject& object, float delay = 0);
+    void destroy(Component& component);
+    // Marks a root object (or the root of the given object) to survive scene loads.
+    void keep_alive(GameObject& object);
+    bool is_kept_alive(const GameObject& object) const;
+
+    // Objects created while a batch is open get their created/enabled callbacks when the
+    // outermost batch closes, so a whole tree is wired before any of it runs.
+    class CreationBatch {
+    public:
+        explicit CreationBatch(World& world);
+        ~CreationBatch();
+        CreationBatch(const CreationBatch&) = delete;
+        CreationBatch& operator=(const CreationBatch&) = delete;
+
+    private:
+        World& world_;
+    };
+
+    // Searches see active objects only, in creation order.
+    GameObject* find_with_tag(std::string_view tag) const;
+    std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+    template <class T>
+    T* find_object_of_type() const {
+        for (auto& o : objects_)
+            if (o->active_in_hierarchy() && !o->destroyed())
+                if (auto* t = o->get_component<T>(); t && t->is_active_and_enabled()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> find_objects_of_type() const {
+        std::vector<T*> out;
+        for (auto& o : objects_)
+            if (o->active_in_hierarchy() && !o->destroyed())
+                for (auto& c : o->components())
+                    if (auto* t = dynamic_cast<T*>(c.get()); t && t->is_active_and_enabled()) out.push_back(t);
+        return out;
+    }
+    // "Root/Child/Grandchild" from a root of the scene or of the keep-alive objects; includes
+    // inactive objects.
+    GameObject* find_path(std::string_view path) const;
+    std::vector<GameObject*> roots() const;
+    const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+
+    // ---- time ----
+    static constexpr float physics_step_seconds = 0.02f;
+    static constexpr double max_frame_seconds = 1.0 / 3.0;
+    float time() const { return static_cast<float>(game_time_); }
+    double game_time() const { return game_time_; }
+    float delta_time() const { return delta_time_; }
+    float fixed_delta_time() const { return physics_step_seconds; }
+    float unscaled_delta_time() const { return unscaled_delta_; }
+    float time_scale() const { return time_scale_; }
+    void set_time_scale(float scale);
+    std::uint64_t frame_count() const { return frame_count_; }
+    bool in_physics_step() const { return in_physics_step_; }
+
+    // Runs one frame of `real_seconds` (clamped to 1/3 s, then scaled).
+    void step(double real_seconds);
+
+    // ---- scenes ----
+    void set_build_list(std::vector<std::string> scene_names);
+    const std::vector<std::string>& build_list() const { return build_list_; }
+    void set_scene_source(std::shared_ptr<SceneSource> source);
+    // The load takes effect at the start of the next frame. An unknown scene is a logged error
+    // and the current scene stays; so is a scene whose data is refused.
+    bool load_scene(int build_index);
+    bool load_scene(std::string_view name);
+    int scene_index() const { return scene_index_; }
+    const std::string& scene_name() const { return scene_name_; }
+    bool scene_load_pending() const { return pending_scene_ >= 0; }
+
+    // ---- backends and services ----
+    template <class T>
+    T& add_system(std::unique_ptr<T> system) {
+        T& ref = *system;
+        systems_.push_back(std::move(system));
+        return ref;
+    }
+    template <class T>
+    T* system() const {
+        for (auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<System>>& systems() const { return systems_; }
+
+    template <class T>
+    void set_service(std::shared_ptr<T> service) {
+        services_[std::type_index(typeid(T))] = std::move(service);
+    }
+    template <class T>
+    T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    // The persistent store; a memory store until the application sets one.
+    Store& store() const;
+    void set_store(std::shared_ptr<Store> store);
+
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    void set_data_dir(std::filesystem::path dir) { data_dir_ = std::move(dir); }
+
+    void request_quit() { quit_requested_ = true; }
+    bool quit_requested() const { return quit_requested_; }
+
+    // The state of the world as JSON (scene, time, prefs, objects, log, and each backend's part).
+    nlohmann::json dump_state() const;
+
+    struct Impl;
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Behaviour;
+    friend class Transform;
+    friend struct WorldAccess;
+    friend struct detail::SequencePromise;
+
+    std::unique_ptr<Impl> impl_;
+    std::vector<std::shared_ptr<GameObject>> objects_;
+    std::vector<std::unique_ptr<System>> systems_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::string> build_list_;
+    std::filesystem::path data_dir_;
+    int scene_index_ = -1;
+    std::string scene_name_;
+    int pending_scene_ = -1;
+    double game_time_ = 0;
+    double accumulator_ = 0;
+    float delta_time_ = 0;
+    float unscaled_delta_ = 0;
+    float time_scale_ = 1;
+    std::uint64_t frame_count_ = 0;
+    bool in_physics_step_ = false;
+    bool quit_requested_ = false;
+};
+
+}  // namespace eng
