@@ -1,21 +1,22 @@
-# One static library per source folder. Sources are globbed so that adding a file to a folder
-# needs no build edit; CONFIGURE_DEPENDS re-runs the glob on every build.
+# One object library per source folder. Sources are globbed so that adding a file to a folder
+# needs no build edit; CONFIGURE_DEPENDS re-runs the glob on every build. Object libraries put all
+# their objects in each executable that links them directly, so components that register
+# themselves from static initialisers are never dropped by the linker.
 function(tr_module name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
-# Behaviours and components register their types from static initialisers, so their objects
-# must be linked whole even when nothing references them by name.
-function(tr_link_whole target)
+# Links each existing module library directly (object libraries do not pass their objects on).
+function(tr_link_modules target)
   foreach(lib ${ARGN})
     if(TARGET ${lib})
-      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+      target_link_libraries(${target} PRIVATE ${lib})
     endif()
   endforeach()
 endfunction()
@@ -29,7 +30,7 @@ function(tr_test_folder name dir)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
-  tr_link_whole(${name} ${ARGN})
+  tr_link_modules(${name} ${ARGN})
   target_compile_definitions(${name} PRIVATE TR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

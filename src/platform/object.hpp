@@ -267,6 +267,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class Component;
     friend struct WorldAccess;
     void attach(std::shared_ptr<Component> component, const TypeInfo& type, std::uint32_t callbacks);
 

@@ -2,9 +2,11 @@
 // Included by the .cpp file of each component type that registers its reflection list.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/reflect.hpp"
+#include "platform/world.hpp"
 
 namespace eng {
 
@@ -140,6 +142,25 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     }
 };
 
+// A template by name: "@name".
+template <>
+struct FieldCodec<TemplateRef> {
+    static std::string kind() { return "template"; }
+    static json dump(const TemplateRef& t) { return t ? json("@" + t->name()) : json(nullptr); }
+    static std::string load(TemplateRef& t, const json& j, LoadContext& ctx) {
+        if (j.is_null()) {
+            t.reset();
+            return {};
+        }
+        if (!j.is_string() || j.get_ref<const std::string&>().size() < 2 || j.get_ref<const std::string&>()[0] != '@')
+            return detail::expected("a template reference \"@name\"", j);
+        std::string name = j.get<std::string>().substr(1);
+        t = ctx.template_named(name);
+        if (!t) return "no template named \"" + name + "\"";
+        return {};
+    }
+};
+
 template <class T>
 struct FieldCodec<std::vector<T>> {
     static std::string kind() { return FieldCodec<T>::kind() + "[]"; }
@@ -239,7 +260,7 @@ TypeBuilder<T>& TypeBuilder<T>::op(std::string name, void (T::*fn)(A...)) {
         info.arg = ArgKind::none;
         info.call = [fn](Component& c, const OpArg&) { (static_cast<T&>(c).*fn)(); };
     } else {
-        using Arg = std::decay_t<A...>;
+        using Arg = std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>;
         info.arg = detail::OpArgTraits<Arg>::kind;
         info.call = [fn](Component& c, const OpArg& a) { (static_cast<T&>(c).*fn)(detail::OpArgTraits<Arg>::get(a)); };
     }
@@ -253,9 +274,9 @@ TypeBuilder<T>& TypeBuilder<T>::op(std::string name, void (T::*fn)(A...)) {
 //   ENG_TYPE(splash, t.op("wait", &splash::wait););
 #define ENG_TYPE(T, ...)                                                     \
     static const ::eng::TypeRegistration<T> eng_type_registration_##T{#T,   \
-        [](::eng::TypeBuilder<T>& t) { (void)t; __VA_ARGS__ }}
+        [](::eng::TypeBuilder<T>& t) { (void)t; __VA_ARGS__ }};
 
 // The same for a type whose C++ name is qualified: ENG_TYPE_AS(eng::BoxCollider, BoxCollider, ...)
 #define ENG_TYPE_AS(T, NAME, ...)                                              \
     static const ::eng::TypeRegistration<T> eng_type_registration_##NAME{#NAME, \
-        [](::eng::TypeBuilder<T>& t) { (void)t; __VA_ARGS__ }}
+        [](::eng::TypeBuilder<T>& t) { (void)t; __VA_ARGS__ }};

@@ -13,6 +13,7 @@ namespace eng {
 struct StoreEntry {
     std::string key;
     std::variant<int, std::string> value;
+    friend bool operator==(const StoreEntry&, const StoreEntry&) = default;
 };
 
 class Store {

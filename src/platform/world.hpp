@@ -2,6 +2,7 @@
 // The world: the objects of the active scene and the keep-alive objects, the frame loop, game
 // time, scenes and the build list, searches, and the engine's backends and services.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -55,6 +56,20 @@ public:
     virtual void scene_loaded() {}                // after the new scene's objects exist
     // Adds this backend's part to the state dump.
     virtual void dump(nlohmann::json& /*state*/) const {}
+};
+
+struct SystemOptions {
+    bool headless = true;
+};
+
+// Backends register a factory when their module loads; the application installs them all in its
+// world, in ascending order (input first, then physics, navigation, audio, ...).
+class SystemFactories {
+public:
+    using Factory = std::function<std::unique_ptr<System>(World&, const SystemOptions&)>;
+    SystemFactories(std::string name, int order, Factory factory);  // for a static registration
+    static void install_all(World& world, const SystemOptions& options);
+    static std::vector<std::string> names();
 };
 
 class World {

@@ -1,0 +1,54 @@
+#pragma once
+// The turret-rally executable without main(): options, boot, the frame loop, the state dump.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/world.hpp"
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::filesystem::path data_dir;  // empty: the default data directory
+    int fps = 60;
+    std::optional<std::uint64_t> seed;
+    std::optional<double> run_for;   // real seconds of simulated frames, then exit 0
+    std::optional<std::filesystem::path> dump_state;
+    std::optional<std::filesystem::path> script;
+    bool check_assets = false;
+};
+
+// Parses the command line. Returns an exit code to stop with (0 after --help, 2 for bad
+// options, with the message printed), or nullopt to go on.
+std::optional<int> parse_options(int argc, char** argv, Options& options);
+
+// The world with its store, backends, build list and scene source, ready for its first frame.
+class Game {
+public:
+    explicit Game(const Options& options);
+    ~Game();
+    eng::World& world() { return *world_; }
+    const Options& options() const { return options_; }
+    // Loads build index 0 and checks that it can be created; false (with the messages logged)
+    // when the first scene is refused.
+    bool boot();
+    // One frame at the run's fixed frame rate.
+    void step_headless() { world_->step(1.0 / options_.fps); }
+    bool write_dump(const std::filesystem::path& file, std::string& error) const;
+
+private:
+    Options options_;
+    std::unique_ptr<eng::World> world_;
+};
+
+// The assets folder: TR_ASSETS_DIR, else ./assets, else the source tree's.
+std::filesystem::path find_assets_dir();
+
+int run(const Options& options);
+
+}  // namespace app

@@ -1,0 +1,186 @@
+// Activation, creation, start, dispatch and destruction of objects and components.
+#include <algorithm>
+
+#include "world_impl.hpp"
+
+namespace eng {
+
+void World::Impl::register_component(Component& c) {
+    if (c.callbacks_ & cb_physics_step) physics_list.push_back(&c);
+    if (c.callbacks_ & cb_frame) frame_list.push_back(&c);
+    if (c.callbacks_ & cb_late_frame) late_list.push_back(&c);
+    if (c.callbacks_ & cb_gui) gui_list.push_back(&c);
+}
+
+void World::Impl::link_object(GameObject& object) {
+    bool parent_active = !object.transform_.parent() || object.transform_.parent()->game_object().active_in_hierarchy_;
+    if (object.active_self_ && parent_active) activate_tree(object);
+}
+
+void World::Impl::create_and_enable(Component& c) {
+    if (c.destroyed_) return;
+    if (!c.created_) {
+        c.created_ = true;
+        guarded_call(&c, "on_created", [&] { c.on_created(); });
+    }
+    // on_created may have deactivated the object or disabled the component.
+    if (c.enabled_ && !c.enable_called_ && !c.destroyed_ && c.object_->active_in_hierarchy_) {
+        c.enable_called_ = true;
+        guarded_call(&c, "on_enabled", [&] { c.on_enabled(); });
+        if (!c.started_) queue_start(c);
+    }
+}
+
+void World::Impl::activate_tree(GameObject& object) {
+    if (object.destroyed_ || object.active_in_hierarchy_ || !object.active_self_ || object.awaiting_batch_) return;
+    object.active_in_hierarchy_ = true;
+    object.ever_active_ = true;
+    auto components = object.components_;
+    for (auto& c : components) {
+        if (!object.active_in_hierarchy_) return;  // a callback switched the object off again
+        create_and_enable(*c);
+    }
+    auto children = object.transform_.children_;
+    for (Transform* child : children)
+        if (object.active_in_hierarchy_) activate_tree(child->game_object());
+}
+
+void World::Impl::deactivate_tree(GameObject& object) {
+    if (!object.active_in_hierarchy_) return;
+    object.active_in_hierarchy_ = false;
+    auto components = object.components_;
+    for (auto& c : components) {
+        stop_sequences_of(*c);
+        if (c->enable_called_) {
+            c->enable_called_ = false;
+            guarded_call(c.get(), "on_disabled", [&] { c->on_disabled(); });
+        }
+    }
+    auto children = object.transform_.children_;
+    for (Transform* child : children) deactivate_tree(child->game_object());
+}
+
+void World::Impl::queue_start(Component& c) {
+    if (c.start_queued_ || c.started_) return;
+    c.start_queued_ = true;
+    start_queue.push_back(c.weak_from_this());
+}
+
+void World::Impl::run_starts() {
+    // Starts that queue more starts (a start that instantiates) run in the same pass.
+    for (std::size_t i = 0; i < start_queue.size(); ++i) {
+        auto c = start_queue[i].lock();
+        if (!c) continue;
+        c->start_queued_ = false;
+        if (c->started_ || c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
+        c->started_ = true;
+        guarded_call(c.get(), "start", [&] { c->start(); });
+    }
+    start_queue.clear();
+}
+
+// ---------------- destruction ----------------
+
+void World::Impl::run_due_destroys() {
+    while (!delayed_destroys.empty() && delayed_destroys.top().due <= w.game_time_ + 1e-7) {
+        auto entry = delayed_destroys.top();
+        delayed_destroys.pop();
+        if (auto o = entry.object.lock(); o && !o->destroyed_) w.destroy(*o);
+    }
+}
+
+void World::Impl::destroy_component_now(Component& c) {
+    if (c.destroyed_) return;
+    stop_sequences_of(c);
+    if (c.enable_called_) {
+        c.enable_called_ = false;
+        guarded_call(&c, "on_disabled", [&] { c.on_disabled(); });
+    }
+    if (c.created_) guarded_call(&c, "on_destroyed", [&] { c.on_destroyed(); });
+    c.destroyed_ = true;
+    sequences_of.erase(&c);
+    lists_dirty = true;
+}
+
+void World::Impl::destroy_now(GameObject& object) {
+    if (object.destroyed_) return;
+    if (object.active_in_hierarchy_) deactivate_tree(object);
+    std::vector<GameObject*> tree{&object};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (Transform* child : tree[i]->transform_.children_) tree.push_back(&child->game_object());
+    for (GameObject* o : tree) {
+        auto components = o->components_;
+        for (auto& c : components) destroy_component_now(*c);
+        o->destroyed_ = true;
+    }
+    if (Transform* parent = object.transform_.parent()) {
+        auto& siblings = parent->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform_), siblings.end());
+        object.transform_.parent_ = nullptr;
+    }
+    lists_dirty = true;
+}
+
+void World::Impl::apply_pending_destroys() {
+    // Destroy callbacks may destroy more; keep going until nothing is pending.
+    while (!pending_object_destroys.empty() || !pending_component_destroys.empty()) {
+        auto components = std::move(pending_component_destroys);
+        pending_component_destroys.clear();
+        for (auto& weak : components)
+            if (auto c = weak.lock()) destroy_component_now(*c);
+        auto objects = std::move(pending_object_destroys);
+        pending_object_destroys.clear();
+        for (auto& weak : objects)
+            if (auto o = weak.lock()) destroy_now(*o);
+    }
+    compact();
+}
+
+void World::Impl::compact() {
+    if (!lists_dirty) return;
+    lists_dirty = false;
+    auto dead = [](Component* c) { return c->destroyed_; };
+    for (auto* list : {&physics_list, &frame_list, &late_list, &gui_list})
+        list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+    for (auto& o : w.objects_) {
+        auto& cs = o->components_;
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->destroyed_; }), cs.end());
+    }
+    auto& objs = w.objects_;
+    objs.erase(std::remove_if(objs.begin(), objs.end(), [](auto& o) { return o->destroyed_; }), objs.end());
+}
+
+// ---------------- scenes ----------------
+
+void World::Impl::apply_pending_scene() {
+    if (w.pending_scene_ < 0) return;
+    int index = w.pending_scene_;
+    w.pending_scene_ = -1;
+    const std::string name = w.build_list_[static_cast<std::size_t>(index)];
+    std::vector<std::string> errors;
+    std::unique_ptr<PreparedScene> prepared;
+    if (!scene_source)
+        errors.push_back("no scene source is set");
+    else
+        prepared = scene_source->prepare(name, errors);
+    if (!prepared) {
+        Log::error(fmt::format("scene \"{}\" was not loaded; the current scene stays", name));
+        for (auto& e : errors) Log::error(e);
+        return;
+    }
+    for (auto& s : w.systems_) s->scene_unloading();
+    std::vector<GameObject*> doomed;
+    for (auto& o : w.objects_)
+        if (!o->destroyed_ && !o->transform_.parent() && !o->keep_alive_) doomed.push_back(o.get());
+    for (GameObject* o : doomed) destroy_now(*o);
+    compact();
+    w.scene_index_ = index;
+    w.scene_name_ = name;
+    {
+        CreationBatch batch(w);
+        prepared->build(w);
+    }
+    for (auto& s : w.systems_) s->scene_loaded();
+}
+
+}  // namespace eng
