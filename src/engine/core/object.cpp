@@ -192,7 +192,11 @@ void GameObject::attach(std::shared_ptr<Component> component, const TypeInfo& ty
     components_.push_back(std::move(component));
     auto& impl = WorldAccess::impl(world_);
     impl.register_component(c);
-    if (active_in_hierarchy_ && !awaiting_batch_) impl.create_and_enable(c);
+    if (awaiting_batch_) return;
+    if (impl.batch_depth > 0)
+        impl.batch_components.push_back(c.weak_from_this());
+    else if (active_in_hierarchy_)
+        impl.create_and_enable(c);
 }
 
 Component* GameObject::add_component(std::string_view type_name) {

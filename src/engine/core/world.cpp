@@ -61,6 +61,10 @@ World::CreationBatch::~CreationBatch() {
     if (--impl.batch_depth > 0) return;
     auto batch = std::move(impl.batch_objects);
     impl.batch_objects.clear();
+    auto components = std::move(impl.batch_components);
+    impl.batch_components.clear();
+    for (auto& weak : components)
+        if (auto c = weak.lock(); c && c->object_->active_in_hierarchy_) impl.create_and_enable(*c);
     for (auto& weak : batch)
         if (auto o = weak.lock()) o->awaiting_batch_ = false;
     // Link from the top of each new tree down, in creation order.

@@ -73,6 +73,7 @@ struct World::Impl {
 
     int batch_depth = 0;
     std::vector<std::weak_ptr<GameObject>> batch_objects;
+    std::vector<std::weak_ptr<Component>> batch_components;  // added to live objects in a batch
 
     std::shared_ptr<SceneSource> scene_source;
     std::shared_ptr<Store> store;

@@ -1,0 +1,155 @@
+// Lifecycle order: created/enabled at activation, start before the first step, disable and
+// destroy, deferred destruction and references that read empty afterwards.
+#include <gtest/gtest.h>
+
+#include "platform/class_state.hpp"
+#include "platform/log.hpp"
+#include "probe.hpp"
+
+namespace {
+
+class Lifecycle : public ::testing::Test {
+protected:
+    eng::World world;
+    Journal journal;
+};
+
+TEST_F(Lifecycle, BatchRunsEveryCreatedAndEnabledBeforeAnyStart) {
+    {
+        eng::World::CreationBatch batch(world);
+        auto& a = world.create_object("a");
+        auto& b = world.create_object("b", &a.transform());
+        add_probe(a, journal, "a");
+        add_probe(b, journal, "b");
+        EXPECT_TRUE(journal.empty()) << "nothing runs while the batch is open";
+    }
+    frame(world);
+    const Journal expected{"a.created",    "a.enabled", "b.created",          "b.enabled",
+                           "a.start",      "b.start",   "a.first_frame",      "b.first_frame"};
+    // Physics steps happen only once 0.02 s of time has gathered, so none in the first 1/60 s.
+    EXPECT_EQ(journal, expected);
+}
+
+TEST_F(Lifecycle, StartRunsBeforeTheFirstPhysicsStep) {
+    auto& o = world.create_object("o");
+    add_probe(o, journal, "p");
+    world.step(0.05);
+    ASSERT_GE(journal.size(), 4u);
+    EXPECT_EQ(journal[2], "p.start");
+    EXPECT_EQ(journal[3], "p.first_physics_step");
+}
+
+TEST_F(Lifecycle, DisabledComponentIsCreatedButNeitherEnabledNorStarted) {
+    auto& o = world.create_object("o");
+    auto& p = add_probe(o, journal, "p", false);
+    frame(world, 3);
+    EXPECT_EQ(journal, (Journal{"p.created"}));
+    EXPECT_EQ(p.frames, 0);
+    p.set_enabled(true);
+    EXPECT_EQ(journal.back(), "p.enabled");
+    frame(world);
+    std::erase(journal, "p.first_physics_step");
+    EXPECT_EQ(journal, (Journal{"p.created", "p.enabled", "p.start", "p.first_frame"}));
+}
+
+TEST_F(Lifecycle, InactiveObjectCreatesOnFirstActivationOnly) {
+    eng::GameObject* o = nullptr;
+    {
+        eng::World::CreationBatch batch(world);
+        o = &world.create_object("o");
+        o->set_active(false);
+        add_probe(*o, journal, "p");
+    }
+    frame(world);
+    EXPECT_TRUE(journal.empty());
+    o->set_active(true);
+    o->set_active(false);
+    o->set_active(true);
+    EXPECT_EQ(journal, (Journal{"p.created", "p.enabled", "p.disabled", "p.enabled"}));
+}
+
+TEST_F(Lifecycle, ParentDeactivationDisablesChildrenAndRestoresThem) {
+    auto& parent = world.create_object("parent");
+    auto& child = world.create_object("child", &parent.transform());
+    auto& p = add_probe(child, journal, "c");
+    frame(world);
+    parent.set_active(false);
+    EXPECT_FALSE(child.active_in_hierarchy());
+    EXPECT_TRUE(child.active_self());
+    int frames_before = p.frames;
+    frame(world, 2);
+    EXPECT_EQ(p.frames, frames_before) << "no frames while inactive";
+    parent.set_active(true);
+    EXPECT_TRUE(child.active_in_hierarchy());
+    EXPECT_EQ(journal.back(), "c.enabled");
+}
+
+TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
+    auto& o = world.create_object("o");
+    add_probe(o, journal, "p");
+    frame(world);
+    eng::ObjectRef ref(o);
+    eng::Ref<Probe> probe_ref(o.get_component<Probe>());
+    world.destroy(o);
+    EXPECT_TRUE(ref) << "still there until the frame ends";
+    EXPECT_TRUE(probe_ref);
+    frame(world);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(probe_ref);
+    EXPECT_EQ(journal.back(), "p.destroyed");
+    EXPECT_EQ(journal[journal.size() - 2], "p.disabled");
+    EXPECT_THROW((void)probe_ref->frames, eng::NullReference);
+}
+
+TEST_F(Lifecycle, DelayedDestroyWaitsInScaledTime) {
+    auto& o = world.create_object("o");
+    eng::ObjectRef ref(o);
+    world.destroy(o, 1.0f);
+    world.set_time_scale(0.5f);
+    frame(world, 100);  // 0.83 s of game time
+    EXPECT_TRUE(ref);
+    frame(world, 30);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(Lifecycle, DestroyingAParentTakesTheWholeTree) {
+    auto& parent = world.create_object("parent");
+    auto& child = world.create_object("child", &parent.transform());
+    add_probe(child, journal, "c");
+    eng::ObjectRef child_ref(child);
+    frame(world);
+    world.destroy(parent);
+    frame(world);
+    EXPECT_FALSE(child_ref);
+    EXPECT_EQ(journal.back(), "c.destroyed");
+    EXPECT_TRUE(world.objects().empty());
+}
+
+TEST_F(Lifecycle, AThrowingCallbackIsLoggedAndOthersStillRun) {
+    struct Thrower : eng::Behaviour {
+        void frame() override { throw std::runtime_error("boom"); }
+    };
+    eng::LogCapture log;
+    world.create_object("bad").add_component<Thrower>();
+    auto& good = world.create_object("good");
+    auto& p = add_probe(good, journal, "g");
+    frame(world, 2);
+    EXPECT_EQ(p.frames, 2);
+    EXPECT_TRUE(log.contains("boom"));
+}
+
+TEST_F(Lifecycle, ClassWideReferenceReadsEmptyAfterDestroyAndIsNotCleared) {
+    static eng::Ref<Probe> published;
+    auto& o = world.create_object("o");
+    published = &add_probe(o, journal, "p");
+    world.destroy(o);
+    frame(world);
+    EXPECT_FALSE(published);
+    auto& again = world.create_object("again");
+    auto& fresh = add_probe(again, journal, "q");
+    EXPECT_FALSE(published) << "a new object does not revive an old reference";
+    published = &fresh;
+    EXPECT_TRUE(published);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "probe.hpp"
+
+ENG_TYPE(Probe, t.op("ping", &Probe::ping);)

@@ -1,0 +1,232 @@
+// Timed calls and timed sequences against the time scale and against disable, deactivate and
+// destroy; the frame loop's clamp and fixed physics step.
+#include <gtest/gtest.h>
+
+#include "platform/log.hpp"
+#include "probe.hpp"
+
+namespace {
+
+struct Timing : ::testing::Test {
+    eng::World world;
+    Journal journal;
+    Probe& probe_on(const char* name) {
+        auto& o = world.create_object(name);
+        return add_probe(o, journal, name);
+    }
+};
+
+struct ScaleCase {
+    float scale;
+    int frames_until_due;  // at 60 fps, for a 1 s delay; 0 = never
+};
+
+class TimedCallScale : public Timing, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(TimedCallScale, FiresAfterScaledDelay) {
+    auto& p = probe_on("p");
+    frame(world);
+    world.set_time_scale(GetParam().scale);
+    p.invoke("ping", 1.0f);
+    int fired_at = 0;
+    for (int f = 1; f <= 400 && !fired_at; ++f) {
+        frame(world);
+        if (p.pings) fired_at = f;
+    }
+    EXPECT_EQ(fired_at, GetParam().frames_until_due);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TimedCallScale,
+                         ::testing::Values(ScaleCase{1.0f, 60}, ScaleCase{0.5f, 120}, ScaleCase{0.0f, 0}));
+
+TEST_F(Timing, TimedCallSurvivesDisableAndDeactivationButDiesWithItsBehaviour) {
+    auto& a = probe_on("a");
+    auto& b = probe_on("b");
+    auto& c = probe_on("c");
+    frame(world);
+    a.invoke("ping", 0.5f);
+    b.invoke("ping", 0.5f);
+    c.invoke("ping", 0.5f);
+    a.set_enabled(false);
+    b.game_object().set_active(false);
+    world.destroy(c.game_object());
+    frame(world, 40);
+    EXPECT_EQ(a.pings, 1);
+    EXPECT_EQ(b.pings, 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "c.ping"), 0);
+}
+
+TEST_F(Timing, UnknownOperationIsALoggedError) {
+    eng::LogCapture log;
+    auto& p = probe_on("p");
+    p.invoke("nope", 0.1f);
+    EXPECT_TRUE(log.contains("\"nope\""));
+    frame(world, 10);
+}
+
+TEST_F(Timing, CancelInvokeDropsPendingCalls) {
+    auto& p = probe_on("p");
+    p.invoke("ping", 0.1f);
+    EXPECT_TRUE(p.is_invoking("ping"));
+    p.cancel_invoke("ping");
+    EXPECT_FALSE(p.is_invoking("ping"));
+    frame(world, 20);
+    EXPECT_EQ(p.pings, 0);
+}
+
+eng::Sequence blink(Probe& p, int* steps) {
+    p.note("seq.begin");
+    ++*steps;
+    co_await eng::WaitSeconds{1.0f};
+    p.note("seq.second");
+    ++*steps;
+    co_await eng::WaitSeconds{1.0f};
+    p.note("seq.end");
+    ++*steps;
+}
+
+TEST_F(Timing, SequenceRunsToItsFirstWaitAtOnceThenInScaledTime) {
+    auto& p = probe_on("p");
+    frame(world);
+    int steps = 0;
+    p.start_sequence(blink(p, &steps));
+    EXPECT_EQ(steps, 1);
+    frame(world, 59);
+    EXPECT_EQ(steps, 1);
+    frame(world);
+    EXPECT_EQ(steps, 2);
+    world.set_time_scale(0);
+    frame(world, 200);
+    EXPECT_EQ(steps, 2) << "frozen time holds a sequence";
+    world.set_time_scale(0.5f);
+    frame(world, 119);
+    EXPECT_EQ(steps, 2);
+    frame(world);
+    EXPECT_EQ(steps, 3);
+}
+
+struct StopCase {
+    const char* name;
+    void (*act)(eng::World&, Probe&, eng::SequenceHandle);
+    bool keeps_running;
+};
+
+class SequenceStops : public Timing, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(SequenceStops, StopsOnlyWhereItShould) {
+    auto& p = probe_on("p");
+    frame(world);
+    int steps = 0;
+    auto handle = p.start_sequence(blink(p, &steps));
+    GetParam().act(world, p, handle);
+    frame(world, 70);
+    EXPECT_EQ(steps, GetParam().keeps_running ? 2 : 1) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SequenceStops,
+    ::testing::Values(
+        StopCase{"disable", [](eng::World&, Probe& p, eng::SequenceHandle) { p.set_enabled(false); }, true},
+        StopCase{"deactivate", [](eng::World&, Probe& p, eng::SequenceHandle) { p.game_object().set_active(false); },
+                 false},
+        StopCase{"destroy", [](eng::World& w, Probe& p, eng::SequenceHandle) { w.destroy(p.game_object()); }, false},
+        StopCase{"stop one", [](eng::World&, Probe& p, eng::SequenceHandle h) { p.stop_sequence(h); }, false},
+        StopCase{"stop all", [](eng::World&, Probe& p, eng::SequenceHandle) { p.stop_all_sequences(); }, false}),
+    [](const auto& param_info) {
+        std::string n = param_info.param.name;
+        for (auto& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST_F(Timing, StoppingOneSequenceLeavesTheOthers) {
+    auto& p = probe_on("p");
+    int first = 0, second = 0;
+    auto h1 = p.start_sequence(blink(p, &first));
+    p.start_sequence(blink(p, &second));
+    p.stop_sequence(h1);
+    frame(world, 61);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+}
+
+TEST_F(Timing, SequenceOnAnInactiveObjectIsALoggedErrorAndNeverRuns) {
+    eng::LogCapture log;
+    auto& p = probe_on("p");
+    p.game_object().set_active(false);
+    int steps = 0;
+    auto handle = p.start_sequence(blink(p, &steps));
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(steps, 0);
+    EXPECT_TRUE(log.contains("inactive"));
+}
+
+eng::Sequence stops_itself(Probe& p, int* steps) {
+    ++*steps;
+    co_await eng::WaitSeconds{0.1f};
+    p.stop_all_sequences();
+    ++*steps;
+    co_await eng::WaitSeconds{0.1f};
+    ++*steps;
+}
+
+TEST_F(Timing, ASequenceCanStopItselfSafely) {
+    auto& p = probe_on("p");
+    int steps = 0;
+    p.start_sequence(stops_itself(p, &steps));
+    frame(world, 30);
+    EXPECT_EQ(steps, 2);
+}
+
+eng::Sequence throws_midway(int* steps) {
+    ++*steps;
+    co_await eng::WaitSeconds{0.1f};
+    throw std::runtime_error("sequence failed");
+}
+
+TEST_F(Timing, AThrowingSequenceIsLoggedAndEnds) {
+    eng::LogCapture log;
+    auto& p = probe_on("p");
+    int steps = 0;
+    p.start_sequence(throws_midway(&steps));
+    frame(world, 30);
+    EXPECT_TRUE(log.contains("sequence failed"));
+}
+
+eng::Sequence frame_waiter(int* steps) {
+    for (;;) {
+        ++*steps;
+        co_await eng::NextFrame{};
+    }
+}
+
+TEST_F(Timing, FrameWaitsRunWhileTimeIsFrozen) {
+    auto& p = probe_on("p");
+    world.set_time_scale(0);
+    int steps = 0;
+    p.start_sequence(frame_waiter(&steps));
+    frame(world, 5);
+    EXPECT_EQ(steps, 6);
+}
+
+TEST_F(Timing, FrameTimeIsClampedAndPhysicsStepsFollowTheAccumulator) {
+    auto& p = probe_on("p");
+    world.step(5.0);  // a stall: counts as 1/3 s
+    EXPECT_NEAR(world.delta_time(), 1.0 / 3.0, 1e-6);
+    EXPECT_EQ(p.physics_steps, 16);  // 0.333 s holds sixteen 0.02 s steps
+    p.physics_steps = 0;
+    world.set_time_scale(0.5f);
+    for (int i = 0; i < 60; ++i) world.step(1.0 / 60.0);
+    EXPECT_NEAR(p.physics_steps, 25, 1);  // half a second of game time
+    EXPECT_EQ(world.frame_count(), 61u);
+}
+
+TEST_F(Timing, TimeScaleRefusesNegativeAndNonFiniteValues) {
+    eng::LogCapture log;
+    world.set_time_scale(-1);
+    world.set_time_scale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(world.time_scale(), 1.0f);
+    EXPECT_TRUE(log.contains("time scale"));
+}
+
+}  // namespace
