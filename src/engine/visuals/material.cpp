@@ -1,0 +1,78 @@
+// Materials: the "material" asset kind, read from assets/materials/<name>.json, and the scene
+// codec that names them.
+#include <fstream>
+
+#include "platform/assets.hpp"
+#include "platform/registration.hpp"
+#include "platform/visuals.hpp"
+
+namespace eng {
+
+namespace {
+
+std::shared_ptr<const void> load_material(const std::filesystem::path& root, std::string_view name,
+                                          std::string& error) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
+        error = "material name \"" + std::string(name) + "\" is not a plain file name";
+        return nullptr;
+    }
+    const auto file = root / "materials" / (std::string(name) + ".json");
+    const std::string shown = "materials/" + std::string(name) + ".json";
+    std::ifstream in(file);
+    if (!in) {
+        error = "no material named \"" + std::string(name) + "\" (" + shown + " is missing)";
+        return nullptr;
+    }
+    json data = json::parse(in, nullptr, false);
+    if (data.is_discarded() || !data.is_object()) {
+        error = shown + ": not a JSON object";
+        return nullptr;
+    }
+    auto material = std::make_shared<Material>();
+    material->name = std::string(name);
+    struct NoRefs : LoadContext {
+        ObjectRef object(std::string_view) override { return {}; }
+        Component* component(std::string_view, std::string_view) override { return nullptr; }
+        std::shared_ptr<const Template> template_named(std::string_view) override { return nullptr; }
+        std::shared_ptr<const void> asset(std::string_view, std::string_view) override { return nullptr; }
+    } no_refs;
+    for (auto& [key, value] : data.items()) {
+        if (key == "color") {
+            if (auto problem = FieldCodec<Color>::load(material->color, value, no_refs); !problem.empty()) {
+                error = shown + ": /color: " + problem;
+                return nullptr;
+            }
+        } else {
+            error = shown + ": unknown key \"" + key + "\"";
+            return nullptr;
+        }
+    }
+    return material;
+}
+
+const bool material_kind_registered = [] {
+    Assets::register_kind("material", load_material);
+    return true;
+}();
+
+}  // namespace
+
+std::string FieldCodec<MaterialRef>::kind() { return "material"; }
+
+json FieldCodec<MaterialRef>::dump(const MaterialRef& material) {
+    return material ? json(material->name) : json(nullptr);
+}
+
+std::string FieldCodec<MaterialRef>::load(MaterialRef& material, const json& value, LoadContext& ctx) {
+    if (value.is_null() || (value.is_string() && value.get<std::string>().empty())) {
+        material = nullptr;
+        return {};
+    }
+    if (!value.is_string()) return detail::expected("a material name", value);
+    auto asset = ctx.asset("material", value.get<std::string>());
+    if (!asset) return "no material named \"" + value.get<std::string>() + "\"";
+    material = std::static_pointer_cast<const Material>(asset);
+    return {};
+}
+
+}  // namespace eng

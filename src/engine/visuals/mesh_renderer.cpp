@@ -1,0 +1,50 @@
+#include <array>
+
+#include "platform/registration.hpp"
+#include "platform/visuals.hpp"
+
+namespace eng {
+
+bool MeshRenderer::is_primitive(std::string_view name) {
+    static constexpr std::array<std::string_view, 4> primitives{"box", "cylinder", "sphere", "plane"};
+    for (auto p : primitives)
+        if (p == name) return true;
+    return false;
+}
+
+MaterialRef MeshRenderer::material() const {
+    if (own_material_) return own_material_;
+    return shared_material_;
+}
+
+void MeshRenderer::set_material(MaterialRef material) {
+    shared_material_ = std::move(material);
+    own_material_.reset();
+}
+
+Color MeshRenderer::color() const {
+    auto m = material();
+    return m ? m->color : Color{};
+}
+
+void MeshRenderer::set_color(Color color) {
+    if (!own_material_) {
+        own_material_ = shared_material_ ? std::make_shared<Material>(*shared_material_) : std::make_shared<Material>();
+        own_material_->name = (shared_material_ ? shared_material_->name : std::string("Default")) + " (Instance)";
+    }
+    own_material_->color = color;
+}
+
+struct MeshRendererFields {
+    static void describe(TypeBuilder<MeshRenderer>& t) {
+        t.field("shape", &MeshRenderer::shape);
+        t.field("material", &MeshRenderer::shared_material_);
+        t.rule([](const MeshRenderer& r, Validation& v) {
+            if (r.shape.empty()) v.fail("shape must name a primitive (box, cylinder, sphere, plane) or a model");
+        });
+    }
+};
+
+ENG_TYPE_AS(MeshRenderer, MeshRenderer, MeshRendererFields::describe(t););
+
+}  // namespace eng
