@@ -1,0 +1,153 @@
+// The analytics backends: the JSON Lines file, the test backend and the dependency check.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "ads/scratch_dir.hpp"
+#include "engine/analytics/json_lines_analytics.hpp"
+#include "engine/analytics/test_analytics.hpp"
+#include "platform/world.hpp"
+
+using namespace eng::analytics;
+using ads_test::ScratchDir;
+
+namespace {
+
+std::vector<nlohmann::json> read_lines(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> out;
+    std::istringstream in(ads_test::read_text(file));
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+TEST(JsonLinesAnalytics, AppendsOneFlushedObjectPerEventToTheDataDirectory) {
+    ScratchDir dir;
+    eng::World world;
+    world.set_data_dir(dir / "nested" / "data");
+    auto& backend = install_local_analytics(world);
+    EXPECT_EQ(&service(), &backend);
+
+    service().log_event("level_started_Home Screen_0");
+    // Flushed per event: readable while the backend still has the file open.
+    auto lines = read_lines(dir / "nested" / "data" / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("name"), "level_started_Home Screen_0");
+    EXPECT_TRUE(lines[0].at("time").is_number());
+
+    world.step(0.5);
+    service().log_event("second");
+    lines = read_lines(backend.file());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].at("name"), "second");
+    EXPECT_GT(lines[1].at("time").get<double>(), lines[0].at("time").get<double>());
+}
+
+TEST(JsonLinesAnalytics, AppendsToTheEventsOfAnEarlierRun) {
+    ScratchDir dir;
+    ads_test::write_text(dir / "analytics.jsonl", "{\"time\":1.0,\"name\":\"earlier\"}\n");
+    eng::World world;
+    world.set_data_dir(dir.path());
+    install_local_analytics(world).log_event("later");
+    auto lines = read_lines(dir / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at("name"), "earlier");
+    EXPECT_EQ(lines[1].at("name"), "later");
+}
+
+TEST(JsonLinesAnalytics, RefusesASendItCannotStoreWithAMessageThatSaysWhy) {
+    ScratchDir dir;
+    struct Case {
+        const char* what;
+        std::filesystem::path data_dir;
+        const char* message_part;
+    };
+    std::filesystem::create_directories(dir / "blocked" / "analytics.jsonl");  // a folder where the file goes
+    for (const Case& c : {Case{"no data directory", {}, "no data directory"},
+                          Case{"file is a folder", dir / "blocked", "analytics.jsonl"}}) {
+        SCOPED_TRACE(c.what);
+        eng::World world;
+        world.set_data_dir(c.data_dir);
+        auto& backend = install_local_analytics(world);
+        try {
+            backend.log_event("e");
+            ADD_FAILURE() << "the send went through";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(AnalyticsService, WithoutABackendTheClientIsAClearFailure) {
+    {
+        eng::World world;
+        EXPECT_THROW(service(), NoAnalyticsBackend);
+    }
+    EXPECT_EQ(eng::World::current(), nullptr);
+    EXPECT_THROW(service(), NoAnalyticsBackend);
+}
+
+TEST(DependencyCheck, TheLocalServiceReportsEveryDependencyAvailableLater) {
+    ScratchDir dir;
+    eng::World world;
+    world.set_data_dir(dir.path());
+    install_local_analytics(world);
+
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<DependencyStatus> got;
+    service().check_and_fix_dependencies()->then([&](DependencyStatus s) {
+        std::lock_guard lock(m);
+        got = s;
+        cv.notify_all();
+    });
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return got.has_value(); }));
+    EXPECT_EQ(got, DependencyStatus::available);
+}
+
+TEST(DependencyCheck, PendingStatusRunsEachContinuationOnceWhicheverComesFirst) {
+    PendingStatus before_answer;
+    std::vector<DependencyStatus> seen;
+    before_answer.then([&](DependencyStatus s) { seen.push_back(s); });
+    EXPECT_TRUE(seen.empty());
+    before_answer.complete(DependencyStatus::unavailable_missing);
+    before_answer.complete(DependencyStatus::available);  // a second answer is ignored
+    before_answer.then([&](DependencyStatus s) { seen.push_back(s); });
+    EXPECT_EQ(seen, (std::vector{DependencyStatus::unavailable_missing, DependencyStatus::unavailable_missing}));
+    EXPECT_EQ(before_answer.status(), DependencyStatus::unavailable_missing);
+}
+
+TEST(TestAnalytics, RecordsSendsRefusesOnDemandAndReportsTheChosenStatus) {
+    eng::World world;
+    auto& backend = install_test_analytics(world);
+    service().log_event("one");
+    backend.fail_sends("offline");
+    EXPECT_THROW(service().log_event("two"), SendRefused);
+    backend.fail_sends("");
+    service().log_event("three");
+    EXPECT_EQ(backend.events(), (std::vector<std::string>{"one", "three"}));
+
+    backend.set_dependency_status(DependencyStatus::unavailable_updating);
+    auto pending = service().check_and_fix_dependencies();
+    backend.finish_checks();
+    EXPECT_EQ(pending->status(), DependencyStatus::unavailable_updating);
+    EXPECT_EQ(backend.checks_started(), 1);
+}
+
+TEST(FailureText, NamesTheKindAndTheMessage) {
+    struct Case {
+        std::exception_ptr failure;
+        const char* expected;
+    };
+    for (const Case& c : {Case{std::make_exception_ptr(SendRefused("offline")), "eng::analytics::SendRefused: offline"},
+                          Case{std::make_exception_ptr(std::out_of_range("index 4")), "std::out_of_range: index 4"},
+                          Case{std::make_exception_ptr(42), "int: (no message)"}}) {
+        EXPECT_EQ(failure_text(c.failure), c.expected);
+    }
+}
+
+}  // namespace
