@@ -1,0 +1,183 @@
+#include "engine/data/document_builder.hpp"
+
+#include <fmt/format.h>
+
+#include <unordered_map>
+
+#include "platform/assets.hpp"
+#include "platform/registration.hpp"
+#include "platform/validation.hpp"
+
+namespace eng::data {
+
+namespace {
+
+class BuildContext : public LoadContext {
+public:
+    BuildContext(TemplateLibrary* templates, std::vector<std::string>& errors) : templates_(templates), errors_(errors) {}
+
+    std::unordered_map<std::string, GameObject*> ids;
+
+    ObjectRef object(std::string_view id) override {
+        auto it = ids.find(std::string(id));
+        return it == ids.end() ? ObjectRef() : ObjectRef(it->second);
+    }
+    Component* component(std::string_view id, std::string_view type_name) override {
+        auto it = ids.find(std::string(id));
+        if (it == ids.end()) return nullptr;
+        for (auto& c : it->second->components())
+            if (!c->destroyed() && c->type().is_a(type_name)) return c.get();
+        return nullptr;
+    }
+    std::shared_ptr<const Template> template_named(std::string_view name) override {
+        if (!templates_) return nullptr;
+        return templates_->find_template(name, errors_);
+    }
+    std::shared_ptr<const void> asset(std::string_view kind, std::string_view name) override {
+        std::string error;
+        return Assets::get(kind, name, error);
+    }
+
+private:
+    TemplateLibrary* templates_;
+    std::vector<std::string>& errors_;
+};
+
+struct PendingComponent {
+    const ComponentNode* node;
+    Component* component;
+};
+
+void create_tree(World& world, const ObjectNode& node, Transform* parent, BuildContext& ctx, BuiltTree& tree,
+                 std::vector<PendingComponent>& pending) {
+    GameObject& object = world.create_object(node.name, parent);
+    object.set_tag(node.tag);
+    object.set_active(node.active);
+    Transform& t = object.transform();
+    t.set_local_position(node.position);
+    t.set_local_rotation(math::euler(node.rotation_euler));
+    t.set_local_scale(node.scale);
+    if (!node.id.empty()) ctx.ids[node.id] = &object;
+    tree.objects.push_back(&object);
+    tree.nodes.push_back(&node);
+    if (!parent) tree.roots.push_back(&object);
+    for (const ComponentNode& c : node.components) {
+        Component* component = object.add_component(c.type->name);
+        if (!component) continue;  // the type was checked when the file was read
+        if (!c.enabled) component->set_enabled(false);
+        pending.push_back({&c, component});
+    }
+    for (const ObjectNode& child : node.children) create_tree(world, child, &t, ctx, tree, pending);
+}
+
+void set_fields(const SceneDocument& doc, const PendingComponent& p, BuildContext& ctx,
+                std::vector<std::string>& errors) {
+    if (!p.node->fields) return;
+    const TypeInfo& type = *p.node->type;
+    for (auto it = p.node->fields->begin(); it != p.node->fields->end(); ++it) {
+        std::string path = p.node->path + "/fields/" + it.key();
+        const FieldInfo* field = type.find_field(it.key());
+        if (!field) {
+            errors.push_back(fmt::format("{}: {}: {} has no field \"{}\"", doc.file, path, type.name, it.key()));
+            continue;
+        }
+        if (!field->scene_value || !field->load) {
+            errors.push_back(fmt::format("{}: {}: \"{}\" of {} is set by the code, not by scene data", doc.file, path,
+                                         it.key(), type.name));
+            continue;
+        }
+        std::string problem;
+        try {
+            problem = field->load(*p.component, it.value(), ctx);
+        } catch (const std::exception& e) {
+            problem = std::string("cannot be read: ") + e.what();
+        }
+        if (problem.empty()) continue;
+        // Codecs of arrays and objects prefix the inner path: "/2: expected ...".
+        if (problem[0] == '/')
+            errors.push_back(fmt::format("{}: {}{}", doc.file, path, problem));
+        else
+            errors.push_back(fmt::format("{}: {}: {}", doc.file, path, problem));
+    }
+}
+
+class CollectingValidation : public Validation {
+public:
+    explicit CollectingValidation(std::vector<std::string>& out) : out_(out) {}
+    void fail(std::string rule) override { out_.push_back(std::move(rule)); }
+
+private:
+    std::vector<std::string>& out_;
+};
+
+}  // namespace
+
+BuiltTree build_document(World& world, const SceneDocument& doc, TemplateLibrary* templates, bool inert,
+                         std::vector<std::string>& errors) {
+    BuiltTree tree;
+    BuildContext ctx(templates, errors);
+    std::vector<PendingComponent> pending;
+    for (const ObjectNode& node : doc.objects) {
+        create_tree(world, node, nullptr, ctx, tree, pending);
+        if (inert) tree.roots.back()->set_active(false);
+    }
+    for (const PendingComponent& p : pending) set_fields(doc, p, ctx, errors);
+    return tree;
+}
+
+void check_component_rules(const SceneDocument& doc, const BuiltTree& tree, std::vector<std::string>& errors) {
+    for (std::size_t i = 0; i < tree.objects.size(); ++i) {
+        const GameObject& object = *tree.objects[i];
+        for (auto& c : object.components()) {
+            for (const TypeInfo* type = &c->type(); type; type = type->base()) {
+                for (auto& rule : type->rules) {
+                    std::vector<std::string> broken;
+                    CollectingValidation v(broken);
+                    try {
+                        rule(*c, v);
+                    } catch (const std::exception& e) {
+                        broken.push_back(std::string("the check itself failed: ") + e.what());
+                    }
+                    for (auto& what : broken)
+                        errors.push_back(fmt::format("{}: {}: object \"{}\": {}: {}", doc.file, tree.nodes[i]->path,
+                                                     object.path(), c->type_name(), what));
+                }
+            }
+        }
+    }
+}
+
+void check_scene_rules(const SceneDocument& doc, const BuiltTree& tree, const std::vector<const GameObject*>& kept_alive,
+                       std::vector<std::string>& errors) {
+    SceneCheck check;
+    check.scene_name = doc.name;
+    check.file = doc.file;
+    check.objects.assign(tree.objects.begin(), tree.objects.end());
+    check.kept_alive = kept_alive;
+    for (auto& entry : SceneRules::all()) {
+        std::vector<std::string> broken;
+        CollectingValidation v(broken);
+        try {
+            entry.rule(check, v);
+        } catch (const std::exception& e) {
+            broken.push_back(std::string("the check itself failed: ") + e.what());
+        }
+        for (auto& what : broken) errors.push_back(fmt::format("{}: scene rule \"{}\": {}", doc.file, entry.name, what));
+    }
+}
+
+bool check_document(const SceneDocument& doc, TemplateLibrary* templates, bool is_scene,
+                    const std::vector<const GameObject*>& kept_alive, std::vector<std::string>& errors) {
+    std::size_t before = errors.size();
+    World scratch;
+    BuiltTree tree;
+    {
+        World::CreationBatch batch(scratch);
+        tree = build_document(scratch, doc, templates, true, errors);
+    }
+    check_component_rules(doc, tree, errors);
+    if (is_scene) check_scene_rules(doc, tree, kept_alive, errors);
+    return errors.size() == before;
+}
+
+}  // namespace eng::data

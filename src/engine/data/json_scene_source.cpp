@@ -1,0 +1,165 @@
+#include "engine/data/json_scene_source.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/data/json_template.hpp"
+#include "platform/log.hpp"
+#include "platform/registration.hpp"
+
+namespace eng::data {
+
+namespace {
+
+class PreparedJsonScene : public PreparedScene {
+public:
+    PreparedJsonScene(std::shared_ptr<const SceneDocument> doc, std::weak_ptr<TemplateLibrary> library,
+                      TemplateLibrary* fallback)
+        : doc_(std::move(doc)), library_(std::move(library)), fallback_(fallback) {}
+
+    void build(World& world) override {
+        std::vector<std::string> errors;
+        auto library = library_.lock();
+        build_document(world, *doc_, library ? library.get() : fallback_, false, errors);
+        for (auto& e : errors) Log::error(e);
+    }
+
+private:
+    std::shared_ptr<const SceneDocument> doc_;
+    std::weak_ptr<TemplateLibrary> library_;
+    TemplateLibrary* fallback_;
+};
+
+std::vector<const GameObject*> kept_alive_objects(const World* world) {
+    std::vector<const GameObject*> out;
+    if (!world) return out;
+    for (auto& o : world->objects())
+        if (!o->destroyed() && world->is_kept_alive(*o)) out.push_back(o.get());
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> read_build_list(const std::filesystem::path& assets_root, const std::string& shown_root,
+                                         std::vector<std::string>& errors) {
+    std::string shown = shown_root + "/build_list.json";
+    std::ifstream in(assets_root / "build_list.json", std::ios::binary);
+    if (!in) {
+        errors.push_back(shown + ": cannot be read");
+        return {};
+    }
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        std::string what = e.what();
+        if (auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
+        errors.push_back(fmt::format("{}: {}", shown, what));
+        return {};
+    }
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+        errors.push_back(fmt::format("{}: /scenes: expected an array of scene names", shown));
+        return {};
+    }
+    std::vector<std::string> names;
+    std::size_t before = errors.size();
+    const auto& scenes = j["scenes"];
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        if (!scenes[i].is_string()) {
+            errors.push_back(fmt::format("{}: /scenes/{}: {}", shown, i, detail::expected("a string", scenes[i])));
+            continue;
+        }
+        auto name = scenes[i].get<std::string>();
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            errors.push_back(fmt::format("{}: /scenes/{}: \"{}\" is listed twice", shown, i, name));
+        names.push_back(name);
+    }
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "scenes") errors.push_back(fmt::format("{}: /{}: unknown key \"{}\"", shown, it.key(), it.key()));
+    if (names.empty() && errors.size() == before) errors.push_back(shown + ": /scenes: the build list is empty");
+    if (errors.size() != before) return {};
+    return names;
+}
+
+JsonSceneSource::JsonSceneSource(std::filesystem::path assets_root, std::string shown_root)
+    : root_(std::move(assets_root)), shown_root_(std::move(shown_root)) {}
+
+bool JsonSceneSource::valid_name(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+           name != "." && name != "..";
+}
+
+std::string JsonSceneSource::scene_file(std::string_view scene_name) const {
+    return fmt::format("{}/scenes/{}.json", shown_root_, scene_name);
+}
+
+std::string JsonSceneSource::template_file(std::string_view template_name) const {
+    return fmt::format("{}/templates/{}.json", shown_root_, template_name);
+}
+
+std::unique_ptr<PreparedScene> JsonSceneSource::prepare(std::string_view scene_name, std::vector<std::string>& errors) {
+    std::string shown = scene_file(scene_name);
+    if (!valid_name(scene_name)) {
+        errors.push_back(fmt::format("\"{}\" is not a usable scene name", scene_name));
+        return nullptr;
+    }
+    auto doc = std::make_shared<SceneDocument>();
+    std::string disk = (root_ / "scenes" / (std::string(scene_name) + ".json")).string();
+    // A file whose shape is wrong is still built in the check, so one pass names every problem.
+    bool shape_ok = read_document(shown, disk, std::string(scene_name), DocumentKind::scene, *doc, errors);
+    if (!doc->root.is_object()) return nullptr;
+    bool checks_ok = check_document(*doc, this, true, kept_alive_objects(world_), errors);
+    if (!shape_ok || !checks_ok) return nullptr;
+    return std::make_unique<PreparedJsonScene>(doc, weak_from_this(), this);
+}
+
+TemplateRef JsonSceneSource::find_template(std::string_view name, std::vector<std::string>& errors) {
+    if (auto it = templates_.find(name); it != templates_.end()) {
+        // A template that refers to itself, directly or through others, sees itself here.
+        if (!it->second.checking && !it->second.tmpl)
+            errors.insert(errors.end(), it->second.errors.begin(), it->second.errors.end());
+        return it->second.tmpl;
+    }
+    std::string key(name);
+    auto& entry = templates_[key];
+    if (!valid_name(name)) {
+        entry.errors.push_back(fmt::format("\"{}\" is not a usable template name", name));
+        errors.insert(errors.end(), entry.errors.begin(), entry.errors.end());
+        return nullptr;
+    }
+    auto doc = std::make_shared<SceneDocument>();
+    std::string disk = (root_ / "templates" / (key + ".json")).string();
+    std::vector<std::string> problems;
+    bool shape_ok = read_document(template_file(name), disk, key, DocumentKind::template_object, *doc, problems);
+    if (!doc->root.is_object() || doc->objects.empty()) {
+        entry.errors = std::move(problems);
+        errors.insert(errors.end(), entry.errors.begin(), entry.errors.end());
+        return nullptr;
+    }
+    entry.tmpl = std::make_shared<JsonTemplate>(doc, weak_from_this());
+    entry.checking = true;
+    bool ok = check_document(*doc, this, false, {}, problems) && shape_ok;
+    auto& after = templates_[key];  // the map may have grown while checking
+    after.checking = false;
+    if (!ok) {
+        after.tmpl.reset();
+        after.errors = std::move(problems);
+        errors.insert(errors.end(), after.errors.begin(), after.errors.end());
+        return nullptr;
+    }
+    return after.tmpl;
+}
+
+std::vector<std::string> JsonSceneSource::template_names() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator(root_ / "templates", ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace eng::data

@@ -1,0 +1,52 @@
+#pragma once
+// Scenes and templates from JSON files: assets/scenes/<name>.json, assets/templates/<name>.json
+// and the build list assets/build_list.json.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/data/document_builder.hpp"
+#include "platform/world.hpp"
+
+namespace eng::data {
+
+class JsonTemplate;
+
+// Reads assets/build_list.json ({"scenes": ["Splash", "MainMenu", ...]}); empty, with the
+// problems in `errors`, when it cannot be used.
+std::vector<std::string> read_build_list(const std::filesystem::path& assets_root, const std::string& shown_root,
+                                         std::vector<std::string>& errors);
+
+class JsonSceneSource : public SceneSource, public TemplateLibrary, public std::enable_shared_from_this<JsonSceneSource> {
+public:
+    // `shown_root` is how messages name the folder ("assets/scenes/MainMenu.json").
+    explicit JsonSceneSource(std::filesystem::path assets_root, std::string shown_root = "assets");
+
+    // Scene rules see the objects that this world keeps alive from earlier scenes.
+    void set_world(World* world) { world_ = world; }
+
+    std::unique_ptr<PreparedScene> prepare(std::string_view scene_name, std::vector<std::string>& errors) override;
+    // Templates are read and checked once, on first use.
+    TemplateRef find_template(std::string_view name, std::vector<std::string>& errors) override;
+
+    std::vector<std::string> template_names() const;  // the files under templates/
+    std::string scene_file(std::string_view scene_name) const;
+    std::string template_file(std::string_view template_name) const;
+
+private:
+    struct CachedTemplate {
+        std::shared_ptr<JsonTemplate> tmpl;  // null when refused
+        std::vector<std::string> errors;
+        bool checking = false;
+    };
+    static bool valid_name(std::string_view name);
+
+    std::filesystem::path root_;
+    std::string shown_root_;
+    World* world_ = nullptr;
+    std::map<std::string, CachedTemplate, std::less<>> templates_;
+};
+
+}  // namespace eng::data

@@ -1,0 +1,40 @@
+#pragma once
+// Scene-level rules: what a whole scene's data must guarantee, beyond one component's rules
+// (TypeBuilder::rule). Every rule runs on every scene load and in the asset check.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/reflect.hpp"
+
+namespace eng {
+
+// The scene being checked.
+struct SceneCheck {
+    std::string scene_name;
+    std::string file;
+    // Every object of the new scene, parents before children.
+    std::vector<const GameObject*> objects;
+    // Objects kept alive from earlier scenes of the running world; empty in the asset check.
+    std::vector<const GameObject*> kept_alive;
+
+    // The first component of that type (or a type derived from it), in the scene or kept alive.
+    const Component* find_component(std::string_view type_name) const;
+    // Does any object of the scene carry a component of that type (or derived from it)?
+    bool scene_has(std::string_view type_name) const;
+};
+
+class SceneRules {
+public:
+    using Rule = std::function<void(const SceneCheck&, Validation&)>;
+    // Registers a rule from a static initialiser; the name appears in every problem it finds.
+    static void add(std::string name, Rule rule);
+    struct Entry {
+        std::string name;
+        Rule rule;
+    };
+    static std::vector<Entry> all();
+};
+
+}  // namespace eng
