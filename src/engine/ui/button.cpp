@@ -1,0 +1,16 @@
+#include "platform/ui.hpp"
+
+namespace eng {
+
+bool Button::clickable() const { return interactable && is_active_and_enabled(); }
+
+bool Button::click() {
+    if (!clickable()) return false;
+    run_bindings(on_click);
+    return true;
+}
+
+}  // namespace eng
+
+ENG_TYPE_AS(eng::Button, Button,
+            t.field("interactable", &eng::Button::interactable).field("on_click", &eng::Button::on_click););

@@ -1,0 +1,23 @@
+#include "platform/gui.hpp"
+
+namespace eng::gui {
+
+namespace {
+Backend* current_backend = nullptr;
+}
+
+void set_backend(Backend* b) { current_backend = b; }
+Backend* backend() { return current_backend; }
+
+bool button(Rect rect, std::string_view caption) { return current_backend && current_backend->button(rect, caption); }
+
+void label(Rect rect, std::string_view text) { label(rect, text, Style{}); }
+
+void label(Rect rect, std::string_view text, const Style& style) {
+    if (current_backend) current_backend->label(rect, text, style);
+}
+
+int screen_width() { return current_backend ? current_backend->screen_width() : 0; }
+int screen_height() { return current_backend ? current_backend->screen_height() : 0; }
+
+}  // namespace eng::gui

@@ -1,0 +1,34 @@
+#include <algorithm>
+
+#include "platform/ui.hpp"
+
+namespace eng {
+
+bool Slider::clickable() const { return interactable && is_active_and_enabled(); }
+
+void Slider::set_value(float v) {
+    float clamped = std::clamp(v, std::min(min_value, max_value), std::max(min_value, max_value));
+    if (clamped == value) return;
+    value = clamped;
+    run_bindings(on_value_changed);
+}
+
+bool Slider::slide(float v) {
+    if (!clickable()) return false;
+    set_value(v);
+    return true;
+}
+
+}  // namespace eng
+
+ENG_TYPE_AS(eng::Slider, Slider,
+            t.field("value", &eng::Slider::value)
+                .field("min_value", &eng::Slider::min_value)
+                .field("max_value", &eng::Slider::max_value)
+                .field("interactable", &eng::Slider::interactable)
+                .field("on_value_changed", &eng::Slider::on_value_changed)
+                .rule([](const eng::Slider& s, eng::Validation& v) {
+                    if (s.min_value > s.max_value) v.fail("min_value must not be above max_value");
+                    else if (s.value < s.min_value || s.value > s.max_value)
+                        v.fail("value must lie within min_value..max_value");
+                }););

@@ -1,0 +1,24 @@
+#include "platform/ui.hpp"
+
+namespace eng {
+
+bool Toggle::clickable() const { return interactable && is_active_and_enabled(); }
+
+void Toggle::set_is_on(bool on) {
+    if (is_on == on) return;
+    is_on = on;
+    run_bindings(on_value_changed);
+}
+
+bool Toggle::toggle() {
+    if (!clickable()) return false;
+    set_is_on(!is_on);
+    return true;
+}
+
+}  // namespace eng
+
+ENG_TYPE_AS(eng::Toggle, Toggle,
+            t.field("is_on", &eng::Toggle::is_on)
+                .field("interactable", &eng::Toggle::interactable)
+                .field("on_value_changed", &eng::Toggle::on_value_changed););

@@ -1,0 +1,105 @@
+#pragma once
+// UI widgets placed in scenes (text, image, button, toggle, slider, a pixel layout) and the
+// bindings through which scene data connects their events to behaviours' operations.
+#include <string>
+#include <vector>
+
+#include "platform/registration.hpp"
+
+namespace eng {
+
+// One handler of a widget event, fixed in the scene data. Either it calls an operation of a
+// component ({"target": "#id:Type", "op": "Name", "arg": 3}) or it switches an object on or
+// off ({"set_active": "#id", "value": true}).
+struct UiBinding {
+    Ref<Component> target;
+    const OperationInfo* operation = nullptr;
+    OpArg arg;
+    ObjectRef set_active_target;
+    bool set_active_value = false;
+
+    bool switches_object() const { return operation == nullptr; }
+    // Runs the handler; a failure in it is logged and the next handler still runs.
+    void run() const;
+};
+using UiBindings = std::vector<UiBinding>;
+void run_bindings(const UiBindings& bindings);
+
+template <>
+struct FieldCodec<UiBinding> {
+    static std::string kind() { return "binding"; }
+    static json dump(const UiBinding& b);
+    static std::string load(UiBinding& b, const json& j, LoadContext& ctx);
+};
+
+// Where a widget sits on screen, in pixels: `anchor` is a point of the parent rectangle (or of
+// the screen) as fractions 0..1 from the top-left, `position` the offset of the widget's
+// pivot from it, `size` its width and height.
+class RectTransform : public Component {
+public:
+    vec2 anchor{0.5f, 0.5f};
+    vec2 pivot{0.5f, 0.5f};
+    vec2 position{0, 0};
+    vec2 size{100, 30};
+
+    struct Rect {
+        float x, y, width, height;
+    };
+    // The rectangle from the top-left corner of a screen of that size.
+    Rect screen_rect(vec2 screen_size) const;
+};
+
+class Text : public Component {
+public:
+    std::string text;
+    int font_size = 14;
+    Color color{0, 0, 0, 1};
+};
+
+class Image : public Component {
+public:
+    float fill_amount = 1;  // 0..1
+    Color color{1, 1, 1, 1};
+    void set_fill_amount(float amount);  // clamps to 0..1
+};
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    UiBindings on_click;
+
+    // Can a player press it now: active in the hierarchy, enabled and interactable.
+    bool clickable() const;
+    // A player's press: runs the handlers in order when clickable; returns whether it did.
+    bool click();
+};
+
+class Toggle : public Component {
+public:
+    bool is_on = false;
+    bool interactable = true;
+    UiBindings on_value_changed;
+
+    bool clickable() const;
+    // Sets the value; a change runs the handlers.
+    void set_is_on(bool on);
+    // A player's tap: flips the value when clickable; returns whether it did.
+    bool toggle();
+};
+
+class Slider : public Component {
+public:
+    float value = 0;
+    float min_value = 0;
+    float max_value = 1;
+    bool interactable = true;
+    UiBindings on_value_changed;
+
+    bool clickable() const;
+    // Sets the value, clamped to min..max; a change runs the handlers.
+    void set_value(float v);
+    // A player's drag to `v`, when clickable; returns whether it did.
+    bool slide(float v);
+};
+
+}  // namespace eng
