@@ -186,6 +186,8 @@ private:
     friend class World;
     friend struct WorldAccess;
 
+    // First, so the dispatch loop reads it from the same cache line as the virtual table pointer.
+    bool runnable_ = false;  // started, enabled, alive, on an active object: gets per-frame callbacks
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     std::uint32_t callbacks_ = 0;
@@ -195,6 +197,7 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool start_queued_ = false;
+    void update_runnable();
 };
 
 namespace detail {

@@ -6,10 +6,19 @@
 namespace eng {
 
 void World::Impl::register_component(Component& c) {
-    if (c.callbacks_ & cb_physics_step) physics_list.push_back(&c);
-    if (c.callbacks_ & cb_frame) frame_list.push_back(&c);
-    if (c.callbacks_ & cb_late_frame) late_list.push_back(&c);
-    if (c.callbacks_ & cb_gui) gui_list.push_back(&c);
+    if (c.callbacks_) joining.push_back(&c);
+}
+
+void World::Impl::merge_joining() {
+    if (joining.empty()) return;
+    for (Component* c : joining) {
+        if (c->destroyed_) continue;
+        if (c->callbacks_ & cb_physics_step) physics_list.push_back(c);
+        if (c->callbacks_ & cb_frame) frame_list.push_back(c);
+        if (c->callbacks_ & cb_late_frame) late_list.push_back(c);
+        if (c->callbacks_ & cb_gui) gui_list.push_back(c);
+    }
+    joining.clear();
 }
 
 void World::Impl::link_object(GameObject& object) {
@@ -35,6 +44,7 @@ void World::Impl::activate_tree(GameObject& object) {
     if (object.destroyed_ || object.active_in_hierarchy_ || !object.active_self_ || object.awaiting_batch_) return;
     object.active_in_hierarchy_ = true;
     object.ever_active_ = true;
+    for (auto& c : object.components_) c->update_runnable();
     auto components = object.components_;
     for (auto& c : components) {
         if (!object.active_in_hierarchy_) return;  // a callback switched the object off again
@@ -48,6 +58,7 @@ void World::Impl::activate_tree(GameObject& object) {
 void World::Impl::deactivate_tree(GameObject& object) {
     if (!object.active_in_hierarchy_) return;
     object.active_in_hierarchy_ = false;
+    for (auto& c : object.components_) c->update_runnable();
     auto components = object.components_;
     for (auto& c : components) {
         stop_sequences_of(*c);
@@ -74,6 +85,7 @@ void World::Impl::run_starts() {
         c->start_queued_ = false;
         if (c->started_ || c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
         c->started_ = true;
+        c->update_runnable();
         guarded_call(c.get(), "start", [&] { c->start(); });
     }
     start_queue.clear();
@@ -98,6 +110,7 @@ void World::Impl::destroy_component_now(Component& c) {
     }
     if (c.created_) guarded_call(&c, "on_destroyed", [&] { c.on_destroyed(); });
     c.destroyed_ = true;
+    c.runnable_ = false;
     sequences_of.erase(&c);
     lists_dirty = true;
 }
@@ -140,7 +153,7 @@ void World::Impl::compact() {
     if (!lists_dirty) return;
     lists_dirty = false;
     auto dead = [](Component* c) { return c->destroyed_; };
-    for (auto* list : {&physics_list, &frame_list, &late_list, &gui_list})
+    for (auto* list : {&physics_list, &frame_list, &late_list, &gui_list, &joining})
         list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
     for (auto& o : w.objects_) {
         auto& cs = o->components_;

@@ -135,9 +135,14 @@ void Transform::set_parent(Transform* new_parent, bool keep_world) {
 
 World& Component::world() const { return object_->world(); }
 
+void Component::update_runnable() {
+    runnable_ = started_ && enabled_ && !destroyed_ && object_ && object_->active_in_hierarchy_;
+}
+
 void Component::set_enabled(bool on) {
     if (enabled_ == on || destroyed_) return;
     enabled_ = on;
+    update_runnable();
     if (!object_ || !object_->active_in_hierarchy_ || !created_) return;
     auto& impl = WorldAccess::impl(object_->world());
     if (on) {

@@ -23,6 +23,7 @@ World::~World() {
     impl_->frame_list.clear();
     impl_->late_list.clear();
     impl_->gui_list.clear();
+    impl_->joining.clear();
     for (auto& o : objects_) o->destroyed_ = true;
     for (auto& o : objects_)
         for (auto& c : o->components_) c->destroyed_ = true;

@@ -40,7 +40,11 @@ struct World::Impl {
 
     // Components that override each per-frame callback, in creation order.
     std::vector<Component*> physics_list, frame_list, late_list, gui_list;
+    // Components added since the last dispatch join the lists before the next one, so a list never
+    // changes while it is being walked (new components cannot have started yet anyway).
+    std::vector<Component*> joining;
     bool lists_dirty = false;
+    void merge_joining();
     std::vector<std::weak_ptr<Component>> start_queue;
 
     struct TimedCall {
@@ -133,28 +137,24 @@ struct WorldAccess;
 
 struct WorldAccess {
     static World::Impl& impl(World& w) { return *w.impl_; }
-    static bool runnable(const Component& c) {
-        return c.started_ && c.enabled_ && !c.destroyed_ && c.object_->active_in_hierarchy_;
-    }
+    static bool runnable(const Component& c) { return c.runnable_; }
 };
 
 template <class Fn>
 inline void World::Impl::dispatch(std::vector<Component*>& list, const char* callback, Fn&& call) {
-    std::size_t i = 0;
+    merge_joining();
+    Component* const* it = list.data();
+    Component* const* const end = it + list.size();
     // The try sits outside the loop so the common path costs one flag test and one call.
-    while (i < list.size()) {
-        Component* c = nullptr;
+    while (it != end) {
         try {
-            for (; i < list.size(); ++i) {
-                c = list[i];
-                if (WorldAccess::runnable(*c)) call(*c);
-            }
+            for (; it != end; ++it)
+                if (WorldAccess::runnable(**it)) call(**it);
         } catch (...) {
-            guarded_call(c, callback, [] { throw; });
-            ++i;
+            guarded_call(*it, callback, [] { throw; });
+            ++it;
         }
     }
 }
-
 
 }  // namespace eng
