@@ -21,6 +21,10 @@ done
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: these packages are missing and installing them needs root or sudo: ${missing[*]}" >&2
+    exit 1
+  fi
   sudo=(sudo)
 fi
 echo "installing: ${missing[*]}"
