@@ -155,7 +155,6 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Sqlit
     keep_log = 0;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep_log);
 
-    SqliteStoreOpenError mode_error;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &raw, nullptr) != SQLITE_OK) {
         fail(error, db, sqlite3_errcode(db));
