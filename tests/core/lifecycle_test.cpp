@@ -153,3 +153,20 @@ TEST_F(Lifecycle, ClassWideReferenceReadsEmptyAfterDestroyAndIsNotCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LifecycleDoomed, AnObjectDestroyedBeforeItsFirstFrameNeverStarts) {
+    eng::World world;
+    Journal journal;
+    {
+        eng::World::CreationBatch batch(world);
+        auto& o = world.create_object("copy");
+        add_probe(o, journal, "p");
+        world.destroy(o);  // as a duplicate does when it is created
+    }
+    frame(world);
+    EXPECT_EQ(journal, (Journal{"p.created", "p.enabled", "p.disabled", "p.destroyed"}));
+}
+
+}  // namespace

@@ -77,6 +77,15 @@ void World::Impl::queue_start(Component& c) {
     start_queue.push_back(c.weak_from_this());
 }
 
+namespace {
+// An object whose destruction (or an ancestor's) is already requested never starts.
+bool doomed(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->transform().parent() ? &o->transform().parent()->game_object() : nullptr)
+        if (WorldAccess::pending_destroy(*o)) return true;
+    return false;
+}
+}  // namespace
+
 void World::Impl::run_starts() {
     // Starts that queue more starts (a start that instantiates) run in the same pass.
     for (std::size_t i = 0; i < start_queue.size(); ++i) {
@@ -84,6 +93,7 @@ void World::Impl::run_starts() {
         if (!c) continue;
         c->start_queued_ = false;
         if (c->started_ || c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
+        if (doomed(*c->object_)) continue;
         c->started_ = true;
         c->update_runnable();
         guarded_call(c.get(), "start", [&] { c->start(); });

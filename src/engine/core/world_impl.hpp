@@ -138,6 +138,7 @@ struct WorldAccess;
 struct WorldAccess {
     static World::Impl& impl(World& w) { return *w.impl_; }
     static bool runnable(const Component& c) { return c.runnable_; }
+    static bool pending_destroy(const GameObject& o) { return o.pending_destroy_; }
 };
 
 template <class Fn>
