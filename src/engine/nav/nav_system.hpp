@@ -1,0 +1,85 @@
+#pragma once
+// The navigation backend: bakes (or reads from the cache) the navigation mesh of each scene
+// when it has loaded, and moves every agent through a Detour crowd once per frame.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "nav_geometry.hpp"
+#include "platform/navigation.hpp"
+#include "platform/world.hpp"
+
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtCrowd;
+
+namespace eng {
+
+class NavSystem : public System {
+public:
+    explicit NavSystem(World& world, NavBakeSettings settings = {});
+    ~NavSystem() override;
+
+    // The world's navigation backend, installed on first use when the application did not.
+    static NavSystem& ensure(World& world);
+    static NavSystem* find(const World& world);
+
+    // Makes the mesh of the world's current surfaces and obstacles: from the cache in the data
+    // directory when one holds this content, else by baking (and then caching). False when
+    // there is nothing walkable.
+    bool rebuild();
+    bool has_navmesh() const { return nav_ != nullptr; }
+    int bake_count() const { return bakes_; }
+    int cache_load_count() const { return cache_loads_; }
+    std::uint64_t key() const { return key_; }
+    int polygon_count() const { return polygons_; }
+    const NavBakeSettings& settings() const { return settings_; }
+    // The nearest point of the mesh within `half_extents` of `point`.
+    std::optional<vec3> nearest_point(vec3 point, vec3 half_extents) const;
+
+    // ---- the agents' side ----
+    void add_agent(NavMeshAgent& agent);
+    void remove_agent(NavMeshAgent& agent);
+    bool set_destination(NavMeshAgent& agent, vec3 destination);
+    void reset_path(NavMeshAgent& agent);
+    bool has_path(const NavMeshAgent& agent) const;
+    float remaining_distance(const NavMeshAgent& agent) const;
+    bool on_navmesh(const NavMeshAgent& agent) const;
+    vec3 velocity(const NavMeshAgent& agent) const;
+
+    void scene_unloading() override;
+    void scene_loaded() override;
+    void frame(float dt) override;
+    void dump(nlohmann::json& state) const override;
+
+private:
+    struct Entry {
+        std::weak_ptr<Component> alive;
+        NavMeshAgent* agent = nullptr;
+        std::uint64_t written_version = 0;
+        vec3 target{0};        // the destination's nearest point on the mesh
+        bool wants_target = false;  // a destination waits for the agent's slot or the mesh
+        bool arrived = false;
+    };
+    Entry* entry_of(const NavMeshAgent& agent);
+    const Entry* entry_of(const NavMeshAgent& agent) const;
+    void release_mesh();
+    bool install_tile(const std::vector<unsigned char>& tile);
+    void place(Entry& entry);
+    void request_target(Entry& entry);
+    void sync_parameters(const Entry& entry);
+
+    World& world_;
+    NavBakeSettings settings_;
+    dtNavMesh* nav_ = nullptr;
+    dtNavMeshQuery* query_ = nullptr;
+    dtCrowd* crowd_ = nullptr;
+    std::vector<Entry> entries_;
+    std::uint64_t key_ = 0;
+    int polygons_ = 0;
+    int bakes_ = 0;
+    int cache_loads_ = 0;
+};
+
+}  // namespace eng

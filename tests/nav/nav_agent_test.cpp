@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/nav/nav_system.hpp"
+#include "nav/nav_test_support.hpp"
+#include "platform/log.hpp"
+
+namespace {
+
+using eng::NavMeshAgent;
+using eng::NavSystem;
+using eng::vec3;
+
+// Whether the mesh covers the point: Detour's nearest polygon may lie further away than the
+// query box, so the nearest point itself must be where we asked.
+bool covers(const NavSystem& nav, vec3 p) {
+    auto nearest = nav.nearest_point(p, {0.5f, 1, 0.5f});
+    return nearest && glm::length(vec3(nearest->x - p.x, 0, nearest->z - p.z)) < 0.05f;
+}
+
+// A 40 x 40 floor with a wall across the middle that leaves a gap only at its +z end.
+struct WalledArena : ::testing::Test {
+    eng::World world;
+    NavSystem* nav = nullptr;
+
+    void SetUp() override {
+        nav_test::add_ground(world, {40, 1, 40});
+        nav_test::add_obstacle(world, {0, 1, -4}, {2, 2, 32});  // from z = -20 to z = 12
+        nav = &NavSystem::ensure(world);
+        ASSERT_TRUE(nav->rebuild());
+    }
+
+    NavMeshAgent& add_agent(vec3 position) {
+        auto& car = world.create_object("Car");
+        car.transform().set_position(position);
+        return car.add_component<NavMeshAgent>();
+    }
+
+    // Runs frames of 1/60 s until the agent arrives or the time is up; returns the seconds used.
+    float run_until_arrived(NavMeshAgent& agent, float limit_seconds, float* max_wall_overlap = nullptr) {
+        float t = 0;
+        while (t < limit_seconds) {
+            world.step(1.0 / 60);
+            t += 1.0f / 60;
+            vec3 p = agent.transform().position();
+            if (max_wall_overlap && std::abs(p.x) < 1 && p.z < 12) *max_wall_overlap = 1 - std::abs(p.x);
+            if (agent.has_path() && agent.remaining_distance() <= agent.stopping_distance + 1e-3f) return t;
+        }
+        return t;
+    }
+};
+
+TEST_F(WalledArena, AgentWalksAroundTheWallToItsGoal) {
+    auto& agent = add_agent({-10, 0, -10});
+    agent.speed = 6;
+    const vec3 goal{10, 0, -10};
+    ASSERT_TRUE(agent.set_destination(goal));
+    world.step(1.0 / 60);  // the crowd plans the path in its update
+    EXPECT_TRUE(agent.has_path());
+    EXPECT_TRUE(agent.is_on_navmesh());
+    // The straight line is 20 long; going round the wall's end at z = 12 is much longer.
+    EXPECT_GT(agent.remaining_distance(), 40);
+
+    float overlap = 0;
+    const float seconds = run_until_arrived(agent, 30, &overlap);
+    EXPECT_LT(seconds, 30);
+    EXPECT_LT(eng::math::distance(agent.transform().position(), goal), 0.3f);
+    EXPECT_EQ(overlap, 0) << "the agent cut through the wall";
+    EXPECT_TRUE(agent.has_path());
+    EXPECT_NEAR(agent.remaining_distance(), 0, 0.3f);
+    // Roughly 48 units at 6 per second: it moved at its speed, not faster.
+    EXPECT_GT(seconds, 7);
+}
+
+TEST_F(WalledArena, SpeedAndAccelerationLimitTheMovement) {
+    auto& slow = add_agent({-15, 0, 15});
+    auto& fast = add_agent({-15, 0, 17});
+    slow.speed = 1;
+    fast.speed = 4;
+    fast.acceleration = 100;
+    slow.set_destination({15, 0, 15});
+    fast.set_destination({15, 0, 17});
+    for (int i = 0; i < 120; ++i) world.step(1.0 / 60);
+    const float slow_moved = slow.transform().position().x + 15;
+    const float fast_moved = fast.transform().position().x + 15;
+    EXPECT_LE(slow_moved, 2.05f);
+    EXPECT_GT(fast_moved, 6.5f);
+    EXPECT_LE(fast_moved, 8.05f);
+    EXPECT_LE(glm::length(fast.velocity()), 4.01f);
+    // Facing where it goes.
+    EXPECT_GT(glm::dot(fast.transform().forward(), vec3(1, 0, 0)), 0.9f);
+}
+
+TEST_F(WalledArena, DestinationIsSetOnceAndTheAgentStaysPut) {
+    auto& agent = add_agent({-10, 0, 15});
+    auto& target = world.create_object("Goal");
+    target.transform().set_position({10, 0, 15});
+    agent.set_destination(target.transform().position());
+    target.transform().set_position({-10, 0, -15});  // moving the goal later changes nothing
+    run_until_arrived(agent, 20);
+    EXPECT_LT(eng::math::distance(agent.transform().position(), vec3(10, 0, 15)), 0.3f);
+    // Arrived agents stop there.
+    const vec3 rest = agent.transform().position();
+    for (int i = 0; i < 60; ++i) world.step(1.0 / 60);
+    EXPECT_LT(eng::math::distance(agent.transform().position(), rest), 0.05f);
+}
+
+TEST_F(WalledArena, DestinationsOffTheMeshAreRefusedWithAWarning) {
+    auto& agent = add_agent({-10, 0, 15});
+    eng::LogCapture log;
+    EXPECT_FALSE(agent.set_destination({200, 0, 200}));
+    EXPECT_TRUE(log.contains("destination (200, 0, 200) is not near the navigation mesh"));
+    world.step(1.0 / 60);
+    EXPECT_FALSE(agent.has_path());
+    EXPECT_EQ(agent.remaining_distance(), 0);
+}
+
+TEST_F(WalledArena, TimeScaleZeroFreezesAgents) {
+    auto& agent = add_agent({-10, 0, 15});
+    agent.set_destination({10, 0, 15});
+    world.step(1.0 / 60);
+    world.set_time_scale(0);
+    const vec3 before = agent.transform().position();
+    for (int i = 0; i < 60; ++i) world.step(1.0 / 60);
+    EXPECT_EQ(agent.transform().position(), before);
+}
+
+TEST_F(WalledArena, TeleportedAgentGoesOnFromItsNewPlace) {
+    auto& agent = add_agent({-10, 0, 15});
+    agent.set_destination({10, 0, 15});
+    for (int i = 0; i < 30; ++i) world.step(1.0 / 60);
+    agent.transform().set_position({5, 0, 17});
+    world.step(1.0 / 60);
+    EXPECT_LT(eng::math::distance(agent.transform().position(), vec3(5, 0, 17)), 0.3f);
+    run_until_arrived(agent, 10);
+    EXPECT_LT(eng::math::distance(agent.transform().position(), vec3(10, 0, 15)), 0.3f);
+}
+
+TEST_F(WalledArena, DisabledAgentStopsAndResumesWithItsDestination) {
+    auto& agent = add_agent({-10, 0, 15});
+    agent.set_destination({10, 0, 15});
+    for (int i = 0; i < 30; ++i) world.step(1.0 / 60);
+    agent.set_enabled(false);
+    const vec3 stopped = agent.transform().position();
+    for (int i = 0; i < 30; ++i) world.step(1.0 / 60);
+    EXPECT_EQ(agent.transform().position(), stopped);
+    EXPECT_FALSE(agent.has_path());
+    agent.set_enabled(true);
+    run_until_arrived(agent, 20);
+    EXPECT_LT(eng::math::distance(agent.transform().position(), vec3(10, 0, 15)), 0.3f);
+}
+
+TEST_F(WalledArena, TheStateDumpShowsMeshAndAgents) {
+    auto& agent = add_agent({-10, 0, 15});
+    agent.set_destination({10, 0, 15});
+    world.step(1.0 / 60);
+    const auto state = world.dump_state();
+    ASSERT_TRUE(state.contains("navigation"));
+    const auto& n = state["navigation"];
+    EXPECT_EQ(n["navmesh"], true);
+    EXPECT_GT(n["polygons"].get<int>(), 0);
+    ASSERT_EQ(n["agents"].size(), 1u);
+    EXPECT_EQ(n["agents"][0]["object"], "Car");
+    EXPECT_EQ(n["agents"][0]["has_path"], true);
+    EXPECT_GT(n["agents"][0]["remaining_distance"].get<float>(), 19);
+}
+
+TEST(NavAgentWithoutMesh, DestinationWaitsForTheBake) {
+    eng::World world;
+    auto& car = world.create_object("Car");
+    auto& agent = car.add_component<NavMeshAgent>();
+    EXPECT_TRUE(agent.set_destination({5, 0, 0}));
+    EXPECT_FALSE(agent.has_path());
+    world.step(1.0 / 60);  // no mesh: nothing moves, nothing fails
+    nav_test::add_ground(world, {20, 1, 20});
+    ASSERT_TRUE(NavSystem::ensure(world).rebuild());
+    for (int i = 0; i < 300 && !(agent.has_path() && agent.remaining_distance() < 0.1f); ++i) world.step(1.0 / 60);
+    EXPECT_LT(eng::math::distance(car.transform().position(), vec3(5, 0, 0)), 0.3f);
+}
+
+TEST(NavBake, SurfacesOfEveryShapeAndTransform) {
+    struct Case {
+        const char* name;
+        std::function<void(eng::World&)> build;
+        vec3 walkable;   // a point that must be on the mesh
+        vec3 blocked;    // a point that must be off it (nothing walkable within 0.2 horizontally)
+    };
+    const Case cases[] = {
+        {"raised box", [](eng::World& w) { nav_test::add_ground(w, {10, 2, 10}, {0, 3, 0}); }, {0, 3, 0}, {8, 3, 0}},
+        {"rotated box",
+         [](eng::World& w) {
+             auto& s = nav_test::add_ground(w, {30, 1, 4});
+             s.transform().set_rotation(eng::math::euler({0, 90, 0}));  // long along z now
+         },
+         {0, 0, 12}, {12, 0, 0}},
+        {"mesh wound either way",
+         [](eng::World& w) {
+             auto& o = w.create_object("Mesh");
+             o.transform().set_position({100, 0, 0});
+             auto& s = o.add_component<eng::NavSurface>();
+             s.shape = "mesh";
+             s.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+             s.triangles = {0, 1, 2, 0, 3, 2};  // the second is wound the other way
+         },
+         {102, 0, 2}, {100, 0, 9}},
+    };
+    for (const auto& c : cases) {
+        eng::World world;
+        c.build(world);
+        auto& nav = NavSystem::ensure(world);
+        ASSERT_TRUE(nav.rebuild()) << c.name;
+        EXPECT_TRUE(covers(nav, c.walkable)) << c.name;
+        auto on = nav.nearest_point(c.walkable, {0.2f, 1, 0.2f});
+        ASSERT_TRUE(on) << c.name;
+        EXPECT_NEAR(on->y, c.walkable.y, 0.3f) << c.name;
+        EXPECT_FALSE(covers(nav, c.blocked)) << c.name;
+    }
+}
+
+TEST(NavBake, ObstaclesCutTheMeshWithTheAgentRadius) {
+    eng::World world;
+    nav_test::add_ground(world, {20, 1, 20});
+    nav_test::add_obstacle(world, {0, 1, 0}, {4, 2, 4});
+    auto& nav = NavSystem::ensure(world);
+    ASSERT_TRUE(nav.rebuild());
+    EXPECT_FALSE(covers(nav, {0, 0, 0}));
+    EXPECT_FALSE(covers(nav, {2.3f, 0, 0}));  // within the radius of 0.5 from its side
+    EXPECT_TRUE(covers(nav, {3.2f, 0, 0}));
+    EXPECT_TRUE(covers(nav, {-5, 0, 5}));
+}
+
+TEST(NavBake, NothingWalkableMeansNoMesh) {
+    eng::World world;
+    auto& nav = NavSystem::ensure(world);
+    eng::LogCapture log;
+    EXPECT_FALSE(nav.rebuild());
+    EXPECT_FALSE(nav.has_navmesh());
+    EXPECT_EQ(log.lines().size(), 0u);  // a scene without navigation is no error
+
+    // A surface too small for the agent is reported.
+    nav_test::add_ground(world, {0.6f, 1, 0.6f});
+    EXPECT_FALSE(nav.rebuild());
+    EXPECT_TRUE(log.contains("was not baked"));
+}
+
+}  // namespace
