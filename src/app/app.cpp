@@ -9,7 +9,9 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/asset_check.hpp"
 #include "app/code_scenes.hpp"
+#include "app/scenario_runner.hpp"
 #include "platform/assets.hpp"
 #include "platform/class_state.hpp"
 #include "platform/log.hpp"
@@ -74,7 +76,7 @@ Game::Game(const Options& options) : options_(options) {
     system_options.headless = options.headless;
     eng::SystemFactories::install_all(*world_, system_options);
 
-    install_scenes(*world_);
+    install_scene_files(*world_, eng::Assets::root());
 }
 
 Game::~Game() = default;
@@ -109,14 +111,19 @@ bool Game::write_dump(const std::filesystem::path& file, std::string& error) con
 
 int run(const Options& options) {
     eng::Log::set_echo(true);
+    if (options.check_assets) return check_assets(find_assets_dir(), std::cout);
     Game game(options);
     if (!game.boot()) return 2;
     eng::World& world = game.world();
 
     if (!options.headless) eng::Log::warning("no window yet: running without one at the headless frame rate");
+    int script_code = 0;
+    if (options.script) {
+        script_code = ScenarioRunner(world, options.fps).run_file(*options.script, std::cerr);
+    }
     // --run-for counts real seconds of frames at the fixed rate, so runs repeat exactly.
     long long frames = options.run_for ? std::llround(*options.run_for * options.fps) : -1;
-    for (long long f = 1; frames < 0 || f < frames; ++f) {
+    for (long long f = 1; !options.script && (frames < 0 || f < frames); ++f) {
         if (world.quit_requested()) break;
         game.step_headless();
     }
@@ -128,7 +135,7 @@ int run(const Options& options) {
             return 1;
         }
     }
-    return 0;
+    return script_code;
 }
 
 }  // namespace app

@@ -64,3 +64,14 @@ void HeadlessGui::dump(nlohmann::json& state) const {
 }
 
 }  // namespace eng
+
+namespace eng {
+namespace {
+// A window's renderer brings its own GUI backend; without one the recorder stands in.
+const SystemFactories headless_gui_factory("headless-gui", 90,
+                                           [](World&, const SystemOptions& options) -> std::unique_ptr<System> {
+                                               if (!options.headless) return nullptr;
+                                               return std::make_unique<HeadlessGui>();
+                                           });
+}  // namespace
+}  // namespace eng

@@ -1,0 +1,385 @@
+#include "app/scenario_runner.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+
+#include "engine/ui/headless_gui.hpp"
+#include "platform/log.hpp"
+#include "platform/store.hpp"
+#include "platform/ui.hpp"
+
+namespace app {
+
+namespace {
+
+// Stops a script: code 1 for an expectation that failed, 2 for a line that cannot run.
+struct ScriptStop {
+    int code;
+    std::string message;
+};
+
+[[noreturn]] void malformed(std::string message) { throw ScriptStop{2, std::move(message)}; }
+[[noreturn]] void failed(std::string message) { throw ScriptStop{1, std::move(message)}; }
+
+double parse_number(const std::string& word, const char* what) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
+        malformed(fmt::format("{} must be a number, got \"{}\"", what, word));
+    return value;
+}
+
+long long parse_integer(const std::string& word, const char* what) {
+    long long value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size())
+        malformed(fmt::format("{} must be an integer, got \"{}\"", what, word));
+    return value;
+}
+
+int parse_int32(const std::string& word, const char* what) {
+    long long v = parse_integer(word, what);
+    if (v < INT32_MIN || v > INT32_MAX) malformed(fmt::format("{} is out of the 32-bit range: {}", what, word));
+    return static_cast<int>(v);
+}
+
+bool parse_bool(const std::string& word) {
+    if (word == "true") return true;
+    if (word == "false") return false;
+    malformed(fmt::format("expected true or false, got \"{}\"", word));
+}
+
+std::string yes_no_active(const eng::GameObject& o) {
+    return o.active_in_hierarchy() ? "active" : (o.active_self() ? "inactive in its hierarchy" : "inactive");
+}
+
+bool json_matches(const nlohmann::json& expected, const nlohmann::json& found) {
+    if (expected.is_number() && found.is_number())
+        return std::abs(expected.get<double>() - found.get<double>()) <=
+               1e-4 * std::max(1.0, std::abs(expected.get<double>()));
+    if (expected.is_array() && found.is_array()) {
+        if (expected.size() != found.size()) return false;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (!json_matches(expected[i], found[i])) return false;
+        return true;
+    }
+    return expected == found;
+}
+
+class Script {
+public:
+    Script(eng::World& world, const ScriptInput& input, std::function<void(long long)> step)
+        : world_(world), input_(input), step_(std::move(step)) {}
+
+    void run(const std::vector<std::string>& w) {
+        const std::string& verb = w[0];
+        auto need = [&](std::size_t min_args, std::size_t max_args, const char* usage) {
+            if (w.size() - 1 < min_args || w.size() - 1 > max_args) malformed(fmt::format("usage: {}", usage));
+        };
+        if (verb == "wait") {
+            need(1, 1, "wait SECONDS");
+            double s = parse_number(w[1], "SECONDS");
+            if (s < 0) malformed("SECONDS must not be negative");
+            step_(-std::llround(s * 1e6));  // negative: microseconds of real time
+        } else if (verb == "frames") {
+            need(1, 1, "frames N");
+            long long n = parse_integer(w[1], "N");
+            if (n < 0) malformed("N must not be negative");
+            step_(n);
+        } else if (verb == "click") {
+            need(1, 1, "click PATH");
+            auto& button = widget<eng::Button>(w[1], "Button");
+            if (!button.clickable()) failed(fmt::format("expected {} to be clickable, found it {}", w[1], why_not(button, button.interactable)));
+            button.click();
+        } else if (verb == "toggle") {
+            need(1, 1, "toggle PATH");
+            auto& toggle = widget<eng::Toggle>(w[1], "Toggle");
+            if (!toggle.clickable()) failed(fmt::format("expected {} to be clickable, found it {}", w[1], why_not(toggle, toggle.interactable)));
+            toggle.toggle();
+        } else if (verb == "slide") {
+            need(2, 2, "slide PATH VALUE");
+            auto& slider = widget<eng::Slider>(w[1], "Slider");
+            float v = static_cast<float>(parse_number(w[2], "VALUE"));
+            if (!slider.clickable()) failed(fmt::format("expected {} to be clickable, found it {}", w[1], why_not(slider, slider.interactable)));
+            slider.slide(v);
+        } else if (verb == "gui") {
+            need(1, 1, "gui CAPTION");
+            gui_click(w[1]);
+        } else if (verb == "key" || verb == "hold" || verb == "release") {
+            need(1, 1, "key|hold|release NAME");
+            if (!input_.key) malformed(verb + ": this build has no input feed");
+            if (verb == "release") {
+                input_.key(w[1], false);
+            } else {
+                input_.key(w[1], true);
+                if (verb == "key") {
+                    step_(1);
+                    input_.key(w[1], false);
+                }
+            }
+        } else if (verb == "mouse") {
+            need(2, 2, "mouse DX DY");
+            float dx = static_cast<float>(parse_number(w[1], "DX")), dy = static_cast<float>(parse_number(w[2], "DY"));
+            if (!input_.mouse) malformed("mouse: this build has no input feed");
+            input_.mouse(dx, dy);
+        } else if (verb == "scroll") {
+            need(1, 1, "scroll D");
+            float d = static_cast<float>(parse_number(w[1], "D"));
+            if (!input_.scroll) malformed("scroll: this build has no input feed");
+            input_.scroll(d);
+        } else if (verb == "teleport") {
+            need(4, 4, "teleport PATH X Y Z");
+            eng::vec3 p{parse_number(w[2], "X"), parse_number(w[3], "Y"), parse_number(w[4], "Z")};
+            object(w[1]).transform().set_position(p);
+        } else if (verb == "call") {
+            need(3, 4, "call PATH TYPE OPERATION [ARG]");
+            call(w);
+        } else if (verb == "set-int") {
+            need(2, 2, "set-int KEY N");
+            world_.store().set_int(w[1], parse_int32(w[2], "N"));
+        } else if (verb == "set-string") {
+            need(2, 2, "set-string KEY TEXT");
+            world_.store().set_string(w[1], w[2]);
+        } else if (verb == "expect-int") {
+            need(2, 2, "expect-int KEY N");
+            int want = parse_int32(w[2], "N");
+            bool has = world_.store().has_key(w[1]);
+            int got = world_.store().get_int(w[1]);
+            if (got != want) failed(fmt::format("expected \"{}\" = {}, found {}{}", w[1], want, got, has ? "" : " (no such key)"));
+        } else if (verb == "expect-string") {
+            need(2, 2, "expect-string KEY TEXT");
+            auto got = world_.store().get_string(w[1]);
+            if (got != w[2]) failed(fmt::format("expected \"{}\" = \"{}\", found \"{}\"", w[1], w[2], got));
+        } else if (verb == "expect-scene") {
+            need(1, 1, "expect-scene NAME");
+            if (world_.scene_name() != w[1])
+                failed(fmt::format("expected scene \"{}\", found \"{}\"", w[1], world_.scene_name()));
+        } else if (verb == "expect-active") {
+            need(2, 2, "expect-active PATH true|false");
+            bool want = parse_bool(w[2]);
+            auto& o = object(w[1]);
+            if (o.active_in_hierarchy() != want)
+                failed(fmt::format("expected {} to be {}, found it {}", w[1], want ? "active" : "inactive", yes_no_active(o)));
+        } else if (verb == "expect-text") {
+            need(2, 2, "expect-text PATH TEXT");
+            auto& text = widget<eng::Text>(w[1], "Text");
+            if (text.text != w[2]) failed(fmt::format("expected {} to show \"{}\", found \"{}\"", w[1], w[2], text.text));
+        } else if (verb == "expect-time-scale") {
+            need(1, 1, "expect-time-scale X");
+            double want = parse_number(w[1], "X");
+            if (std::abs(world_.time_scale() - want) > 1e-4)
+                failed(fmt::format("expected time scale {}, found {}", want, world_.time_scale()));
+        } else if (verb == "expect-log" || verb == "expect-no-log") {
+            need(1, 1, "expect-log|expect-no-log TEXT");
+            std::size_t hits = 0;
+            std::string first;
+            for (auto& line : eng::Log::lines())
+                if (line.text.find(w[1]) != std::string::npos && hits++ == 0) first = line.text;
+            if (verb == "expect-log" && hits == 0) failed(fmt::format("expected a log line containing \"{}\", found none", w[1]));
+            if (verb == "expect-no-log" && hits > 0)
+                failed(fmt::format("expected no log line containing \"{}\", found {} (first: \"{}\")", w[1], hits, first));
+        } else if (verb == "expect-count") {
+            need(2, 2, "expect-count TAG N");
+            long long want = parse_integer(w[2], "N");
+            auto got = world_.find_all_with_tag(w[1]).size();
+            if (static_cast<long long>(got) != want)
+                failed(fmt::format("expected {} active objects tagged \"{}\", found {}", want, w[1], got));
+        } else if (verb == "expect-field") {
+            need(4, 4, "expect-field PATH TYPE FIELD VALUE");
+            expect_field(w);
+        } else if (verb == "dump") {
+            need(1, 1, "dump FILE");
+            std::ofstream out(w[1]);
+            out << world_.dump_state().dump(2) << '\n';
+            if (!out) malformed(fmt::format("cannot write the state dump to {}", w[1]));
+        } else {
+            malformed(fmt::format("unknown verb \"{}\"", verb));
+        }
+    }
+
+private:
+    eng::GameObject& object(const std::string& path) {
+        eng::GameObject* o = world_.find_path(path);
+        if (!o) malformed(fmt::format("no object at path \"{}\"", path));
+        return *o;
+    }
+
+    template <class W>
+    W& widget(const std::string& path, const char* type) {
+        auto& o = object(path);
+        auto* w = o.get_component<W>();
+        if (!w) malformed(fmt::format("{} has no {} component", path, type));
+        return *w;
+    }
+
+    static std::string why_not(const eng::Component& c, bool interactable) {
+        std::vector<std::string> reasons;
+        if (!c.game_object().active_in_hierarchy()) reasons.push_back(yes_no_active(c.game_object()));
+        if (!c.enabled()) reasons.push_back("disabled");
+        if (!interactable) reasons.push_back("not interactable");
+        std::string out;
+        for (auto& r : reasons) out += (out.empty() ? "" : ", ") + r;
+        return out;
+    }
+
+    eng::Component& component(const std::string& path, const std::string& type) {
+        auto& o = object(path);
+        for (auto& c : o.components())
+            if (!c->destroyed() && c->type().is_a(type)) return *c;
+        malformed(fmt::format("{} has no {} component", path, type));
+    }
+
+    void gui_click(const std::string& caption) {
+        auto* gui = world_.system<eng::HeadlessGui>();
+        if (!gui) malformed("gui: this run has no headless GUI");
+        gui->clear_finished_clicks();
+        gui->click_next_pass(caption);
+        step_(1);
+        for (auto& click : gui->finished_clicks())
+            if (click.caption == caption && !click.done) {
+                std::string seen;
+                for (auto& c : click.captions_seen) seen += (seen.empty() ? "\"" : ", \"") + c + "\"";
+                failed(fmt::format("expected a GUI button \"{}\", found {}", caption, seen.empty() ? "no buttons" : seen));
+            }
+    }
+
+    void call(const std::vector<std::string>& w) {
+        auto& c = component(w[1], w[2]);
+        const eng::OperationInfo* op = c.type().find_operation(w[3]);
+        if (!op) malformed(fmt::format("{} has no operation \"{}\"", c.type_name(), w[3]));
+        eng::OpArg arg;
+        bool has_arg = w.size() == 5;
+        if ((op->arg == eng::ArgKind::none) == has_arg)
+            malformed(fmt::format("{}.{} takes {}", c.type_name(), op->name,
+                                  op->arg == eng::ArgKind::none ? std::string("no argument")
+                                                                : "an argument: " + std::string(eng::to_string(op->arg))));
+        switch (op->arg) {
+            case eng::ArgKind::none: break;
+            case eng::ArgKind::integer: arg = parse_int32(w[4], "ARG"); break;
+            case eng::ArgKind::number: arg = static_cast<float>(parse_number(w[4], "ARG")); break;
+            case eng::ArgKind::string: arg = w[4]; break;
+            case eng::ArgKind::object: arg = eng::ObjectRef(&object(w[4])); break;
+        }
+        try {
+            op->call(c, arg);
+        } catch (const std::exception& e) {
+            eng::Log::error(fmt::format("exception in {}.{} on \"{}\": {}", c.type_name(), op->name, w[1], e.what()));
+        }
+    }
+
+    void expect_field(const std::vector<std::string>& w) {
+        auto& c = component(w[1], w[2]);
+        const eng::FieldInfo* field = c.type().find_field(w[3]);
+        if (!field) malformed(fmt::format("{} has no field \"{}\"", c.type_name(), w[3]));
+        nlohmann::json found = field->dump(c);
+        nlohmann::json want = nlohmann::json::parse(w[4], nullptr, false);
+        if (want.is_discarded()) want = w[4];  // a bare word is a string
+        if (!json_matches(want, found))
+            failed(fmt::format("expected {}.{} of {} = {}, found {}", c.type_name(), w[3], w[1], want.dump(), found.dump()));
+    }
+
+    eng::World& world_;
+    const ScriptInput& input_;
+    std::function<void(long long)> step_;
+};
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(eng::World& world, int fps, ScriptInput input)
+    : world_(world), fps_(fps), input_(std::move(input)) {}
+
+void ScenarioRunner::step_frames(long long frames) {
+    for (long long i = 0; i < frames; ++i) world_.step(1.0 / fps_);
+}
+
+bool ScenarioRunner::split_line(const std::string& line, std::vector<std::string>& words, std::string& problem) {
+    words.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        char ch = line[i];
+        if (ch == ' ' || ch == '\t' || ch == '\r') {
+            ++i;
+            continue;
+        }
+        if (ch == '#') break;
+        std::string word;
+        if (ch == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                    word += line[i + 1];
+                    i += 2;
+                } else if (line[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                } else {
+                    word += line[i++];
+                }
+            }
+            if (!closed) {
+                problem = "unterminated double quote";
+                return false;
+            }
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                problem = "a closing double quote must end its word";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
+}
+
+int ScenarioRunner::run_file(const std::filesystem::path& script, std::ostream& out) {
+    std::ifstream in(script, std::ios::binary);
+    if (!in) {
+        out << script.string() << ": cannot be read\n";
+        return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return run_text(script.string(), text.str(), out);
+}
+
+int ScenarioRunner::run_text(const std::string& shown_name, const std::string& text, std::ostream& out) {
+    // Wait lengths arrive as microseconds of real time, so that 3.5 s at 60 fps is 210 frames.
+    Script script(world_, input_, [this](long long n) {
+        if (n < 0) n = std::llround(static_cast<double>(-n) * 1e-6 * fps_);
+        step_frames(n);
+    });
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    std::vector<std::string> words;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::string problem;
+        if (!split_line(line, words, problem)) {
+            out << fmt::format("{}:{}: {}: {}\n", shown_name, number, problem, line);
+            return 2;
+        }
+        if (words.empty()) continue;
+        try {
+            script.run(words);
+        } catch (const ScriptStop& stop) {
+            if (stop.code == 2)
+                out << fmt::format("{}:{}: {}: {}\n", shown_name, number, stop.message, line);
+            else
+                out << fmt::format("{}:{}: {}\n", shown_name, number, stop.message);
+            return stop.code;
+        }
+    }
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,43 @@
+#pragma once
+// Scenario scripts: one command per line that advances time, presses widgets and keys, writes
+// saved keys and checks what the game shows. See docs/SCENARIOS.md for the verbs.
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/world.hpp"
+
+namespace app {
+
+// The input feed that key, hold, release, mouse and scroll drive; verbs whose feed is unset
+// stop the script with exit code 2.
+struct ScriptInput {
+    std::function<void(const std::string& key, bool down)> key;
+    std::function<void(float dx, float dy)> mouse;
+    std::function<void(float delta)> scroll;
+};
+
+class ScenarioRunner {
+public:
+    ScenarioRunner(eng::World& world, int fps, ScriptInput input = {});
+
+    // 0 when every line ran and every expectation held; 1 at the first failed expectation;
+    // 2 for a line that cannot run (malformed, unknown verb, missing object). Messages go to `out`
+    // as "FILE:LINE: ...".
+    int run_file(const std::filesystem::path& script, std::ostream& out);
+    int run_text(const std::string& shown_name, const std::string& text, std::ostream& out);
+
+    // Splits a line into words; double quotes group words, '#' outside quotes starts a comment.
+    // False, with the reason, for an unterminated quote.
+    static bool split_line(const std::string& line, std::vector<std::string>& words, std::string& problem);
+
+private:
+    void step_frames(long long frames);
+    eng::World& world_;
+    int fps_;
+    ScriptInput input_;
+};
+
+}  // namespace app
