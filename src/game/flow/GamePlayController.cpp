@@ -1,0 +1,202 @@
+#include "game/flow/GamePlayController.hpp"
+
+#include "game/flow/ins_enemy.hpp"
+#include "game/services/CustomAnalytics.hpp"
+#include "game/services/admobads.hpp"
+#include "game/services/showads.hpp"
+#include "game/state/prefs_keys.hpp"
+#include "game/state/stored_index.hpp"
+#include "platform/class_state.hpp"
+#include "platform/log.hpp"
+#include "platform/random.hpp"
+#include "platform/registration.hpp"
+#include "platform/store.hpp"
+#include "platform/validation.hpp"
+
+eng::Ref<GamePlayController> GamePlayController::gm;
+ENG_CLASS_STATE(GamePlayController, { GamePlayController::gm = {}; });
+
+namespace {
+void rule_level_tables(const GamePlayController& c, eng::Validation& v) {
+    if (c.play_mode) return;
+    if (c.player_cars.empty()) v.fail("player_cars needs at least one car");
+    if (c.Levels.empty()) v.fail("Levels needs at least one level");
+    if (c.player_positions.size() != c.Levels.size())
+        v.fail("player_positions needs one start point per entry of Levels (" + std::to_string(c.Levels.size()) +
+               "), has " + std::to_string(c.player_positions.size()));
+    if (c.Companion_Ai.size() < 2) v.fail("Companion_Ai needs entries 0 and 1 (the start draws one of them)");
+    if (!c.level_complete) v.fail("level_complete panel is not set");
+    if (!c.level_fail) v.fail("level_fail panel is not set");
+    if (!c.Minimap) v.fail("Minimap is not set");
+    for (std::size_t i = 0; i < c.Levels.size(); ++i)
+        if (!c.Levels[i]) v.fail("Levels/" + std::to_string(i) + " is not set");
+    for (std::size_t i = 0; i < c.player_positions.size(); ++i)
+        if (!c.player_positions[i]) v.fail("player_positions/" + std::to_string(i) + " is not set");
+}
+}  // namespace
+
+ENG_TYPE(GamePlayController,
+         t.field("player_cars", &GamePlayController::player_cars);
+         t.field("Levels", &GamePlayController::Levels);
+         t.field("player_positions", &GamePlayController::player_positions);
+         t.field("Controlles", &GamePlayController::Controlles);
+         t.field("MainCamera", &GamePlayController::MainCamera);
+         t.field("level_complete", &GamePlayController::level_complete);
+         t.field("level_fail", &GamePlayController::level_fail);
+         t.field("shoot_button", &GamePlayController::shoot_button);
+         t.field("Minimap", &GamePlayController::Minimap);
+         t.field("Play_Music", &GamePlayController::Play_Music);
+         t.field("Musics", &GamePlayController::Musics);
+         t.state("player_car", &GamePlayController::player_car);
+         t.field("Enemy_AI", &GamePlayController::Enemy_AI);
+         t.field("Companion_Ai", &GamePlayController::Companion_Ai);
+         t.field("health_no", &GamePlayController::health_no);
+         t.field("Health_bar", &GamePlayController::Health_bar);
+         t.field("play_mode", &GamePlayController::play_mode);
+         t.state("randomno", &GamePlayController::randomno);
+         t.op("Level_complete", &GamePlayController::Level_complete);
+         t.op("Level_fail", &GamePlayController::Level_fail);
+         t.op("Unlock_levels", &GamePlayController::Unlock_levels);
+         t.op("Change_Color", &GamePlayController::Change_Color);
+         t.op("Home", &GamePlayController::Home);
+         t.op("Restart", &GamePlayController::Restart);
+         t.op("Next", &GamePlayController::Next);
+         t.op("Game_Pause", &GamePlayController::Game_Pause);
+         t.op("Resume_game", &GamePlayController::Resume_game);
+         t.op("delay", &GamePlayController::delay);
+         t.op("delay_fail", &GamePlayController::delay_fail);
+         t.rule(rule_level_tables);)
+
+int GamePlayController::selected_level() const { return world().store().get_int(keys::Selected_level); }
+
+void GamePlayController::request_ad() { showads::inst->Show_Ads(); }
+
+void GamePlayController::send_event(const char* label) { CustomAnalytics::logLevelStarted(label, selected_level()); }
+
+void GamePlayController::start() {
+    world().set_time_scale(1);
+    ins_enemy::randomno = 0;
+    randomno = eng::random::range(0, 2);
+    gm = this;
+    if (!play_mode) {
+        auto& store = world().store();
+        int car = clamp_stored_index(store.get_int(keys::Selected_Car), player_cars.size(), "Selected_Car");
+        int level = clamp_stored_index(store.get_int(keys::Selected_level), player_positions.size(), "Selected_level");
+        if (car >= 0 && level >= 0 && player_cars[static_cast<std::size_t>(car)]) {
+            eng::Transform& start_point = player_positions[static_cast<std::size_t>(level)]->transform();
+            world().instantiate(*player_cars[static_cast<std::size_t>(car)], start_point.position(),
+                                start_point.rotation());
+        } else {
+            eng::Log::error("GamePlayController: no player car or start point to spawn");
+        }
+        Minimap->set_active(true);
+        int level_root = clamp_stored_index(store.get_int(keys::Selected_level), Levels.size(), "Selected_level");
+        if (level_root >= 0) Levels[static_cast<std::size_t>(level_root)]->set_active(true);
+        player_car = world().find_with_tag("player");
+        invoke("Change_Color", 0.1f);
+    }
+    admobads::instance->HideBanner();
+}
+
+void GamePlayController::Change_Color() {
+    if (Companion_Ai.empty()) return;
+    std::size_t pick = static_cast<std::size_t>(std::min<int>(randomno, static_cast<int>(Companion_Ai.size()) - 1));
+    if (!Companion_Ai[pick]) return;
+    int level = clamp_stored_index(selected_level(), player_positions.size(), "Selected_level");
+    if (level < 0) return;
+    eng::ObjectRef companion = world().instantiate(*Companion_Ai[pick]);
+    // Straight ahead along world z from the start point, whichever way the start point faces.
+    eng::vec3 p = player_positions[static_cast<std::size_t>(level)]->transform().position();
+    companion->transform().set_position({p.x, p.y, p.z + companion_ahead_z});
+    start_sequence(playscene(companion));
+}
+
+eng::Sequence GamePlayController::playscene(eng::ObjectRef current_car) {
+    co_await eng::WaitSeconds{1.0f};
+    if (current_car) current_car->set_active(false);
+    co_await eng::WaitSeconds{1.0f};
+    if (current_car) current_car->set_active(true);
+}
+
+void GamePlayController::Level_complete() {
+    if (outcome != Outcome::playing) return;
+    outcome = Outcome::completed;
+    invoke("delay", complete_panel_delay);
+    request_ad();
+    send_event("LevelCompleted");
+}
+
+void GamePlayController::delay() {
+    level_complete->set_active(true);
+    auto& store = world().store();
+    // Coins and the unlock land together or not at all.
+    eng::StoreGroup payment(store);
+    store.set_int(keys::total_coins, store.get_int(keys::total_coins) + coins_per_level);
+    Unlock_levels();
+    payment.commit();
+    world().set_time_scale(0);
+}
+
+void GamePlayController::Unlock_levels() {
+    auto& store = world().store();
+    int n = store.get_int(keys::Selected_level);
+    int e = store.get_int(keys::environmentselectvalue);
+    // Each group advances only when its highest unlocked level is completed, by exactly one.
+    for (int group = 0; group < 4; ++group) {
+        auto key = keys::unlock_levels_of_group[group];
+        if (store.get_int(key) <= n && e == group) {
+            store.set_int(key, store.get_int(key) + 1);
+            return;
+        }
+    }
+}
+
+void GamePlayController::Level_fail() {
+    if (outcome != Outcome::playing) return;
+    outcome = Outcome::failed;
+    invoke("delay_fail", fail_panel_delay);
+    request_ad();
+    send_event("LevelFailed");
+}
+
+void GamePlayController::delay_fail() {
+    level_fail->set_active(true);
+    world().set_time_scale(0);
+}
+
+void GamePlayController::reopen_after_time_out() {
+    if (outcome != Outcome::failed) return;
+    outcome = Outcome::playing;
+    cancel_invoke("delay_fail");
+}
+
+void GamePlayController::Home() {
+    world().load_scene(main_menu_index);
+    world().set_time_scale(1);
+    request_ad();
+    send_event("Home Screen");
+}
+
+void GamePlayController::Restart() {
+    world().load_scene(world().scene_index());
+    world().set_time_scale(1);
+    request_ad();
+    send_event("LevelRestart");
+}
+
+void GamePlayController::Next() {
+    world().load_scene(main_menu_index);
+    world().set_time_scale(1);
+    send_event("NextLevel");
+}
+
+void GamePlayController::Game_Pause() {
+    world().set_time_scale(0);
+    request_ad();
+    send_event("GamePause");
+}
+
+void GamePlayController::Resume_game() {
+    world().set_time_scale(1);
+    send_event("GameResume");
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include <vector>
+
+#include "platform/behaviour.hpp"
+#include "platform/ui.hpp"
+#include "platform/world.hpp"
+
+// The one behaviour of a gameplay scene that sets the chosen level up and where a level ends.
+class GamePlayController : public eng::Behaviour {
+public:
+    static eng::Ref<GamePlayController> gm;
+
+    std::vector<eng::TemplateRef> player_cars;
+    std::vector<eng::ObjectRef> Levels;
+    std::vector<eng::ObjectRef> player_positions;
+    eng::ObjectRef Controlles;
+    eng::ObjectRef MainCamera;
+    eng::ObjectRef level_complete;
+    eng::ObjectRef level_fail;
+    eng::ObjectRef shoot_button;
+    eng::ObjectRef Minimap;
+    eng::ObjectRef Play_Music;
+    std::vector<std::string> Musics;
+    eng::ObjectRef player_car;
+    std::vector<eng::TemplateRef> Enemy_AI;
+    std::vector<eng::TemplateRef> Companion_Ai;
+    eng::Ref<eng::Text> health_no;
+    eng::Ref<eng::Image> Health_bar;
+    bool play_mode = false;
+    int randomno = 0;
+
+    // How this run of the level has ended so far. The first end report wins; later ones are
+    // ignored so coins are paid once and a fail panel never covers a complete panel.
+    enum class Outcome { playing, completed, failed };
+    Outcome outcome = Outcome::playing;
+
+    static constexpr float complete_panel_delay = 2.0f;
+    static constexpr float fail_panel_delay = 0.5f;
+    static constexpr int coins_per_level = 300;
+    static constexpr float companion_ahead_z = 25.0f;
+    static constexpr int main_menu_index = 1;
+
+    void start() override;
+
+    void Level_complete();
+    void Level_fail();
+    void Unlock_levels();
+    void Change_Color();
+    void Home();
+    void Restart();
+    void Next();
+    void Game_Pause();
+    void Resume_game();
+
+    // The watch-video extension gives a level that failed for time another go.
+    void reopen_after_time_out();
+
+    void delay();
+    void delay_fail();
+    eng::Sequence playscene(eng::ObjectRef current_car);
+
+private:
+    int selected_level() const;
+    void request_ad();
+    void send_event(const char* label);
+};

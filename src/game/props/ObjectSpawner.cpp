@@ -1,0 +1,5 @@
+#include "game/props/ObjectSpawner.hpp"
+
+#include "platform/registration.hpp"
+
+ENG_TYPE(ObjectSpawner, )

@@ -1,0 +1,5 @@
+#include "game/props/levelmanager.hpp"
+
+#include "platform/registration.hpp"
+
+ENG_TYPE(levelmanager, )

@@ -1,0 +1,5 @@
+#include "game/props/modeselection.hpp"
+
+#include "platform/registration.hpp"
+
+ENG_TYPE(modeselection, )

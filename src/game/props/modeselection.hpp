@@ -1,0 +1,5 @@
+#pragma once
+#include "platform/behaviour.hpp"
+
+// A placeholder that scenes carry; it does nothing.
+class modeselection : public eng::Behaviour {};
