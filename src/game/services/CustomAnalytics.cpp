@@ -39,8 +39,8 @@ void CustomAnalytics::guarded(const std::function<void()>& body) {
 }
 
 void CustomAnalytics::logLevelStarted(const std::string& level, int levelNo) {
-    guarded([&] {
     log("level  " + level);
+    guarded([&] {
         const std::string number = std::to_string(levelNo);
         send("level_started_" + level + "_" + number);
         log("Analytics: level_started" + level + "_" + number);
