@@ -1,0 +1,108 @@
+// The scene rule that keeps the ad layer reachable from every scene that calls it.
+#include <gtest/gtest.h>
+
+#include "game/services_fixture.hpp"
+#include "platform/validation.hpp"
+
+using namespace services_test;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class Collect : public eng::Validation {
+public:
+    Strings problems;
+    void fail(std::string rule) override { problems.push_back(std::move(rule)); }
+};
+
+const eng::SceneRules::Rule& ad_rule() {
+    static const eng::SceneRules::Rule rule = [] {
+        for (auto& entry : eng::SceneRules::all())
+            if (entry.name == "ad layer present") return entry.rule;
+        return eng::SceneRules::Rule{};
+    }();
+    return rule;
+}
+
+class AdLayerRuleTest : public ServicesWorld {
+protected:
+    Strings check(const std::vector<eng::GameObject*>& scene, const std::vector<eng::GameObject*>& kept = {}) {
+        eng::SceneCheck c;
+        c.scene_name = "Level";
+        c.file = "scenes/Level.json";
+        c.objects.assign(scene.begin(), scene.end());
+        c.kept_alive.assign(kept.begin(), kept.end());
+        Collect v;
+        ad_rule()(c, v);
+        return v.problems;
+    }
+    eng::GameObject& layer_object() {
+        add_ad_layer(*world);
+        return *world->find_path("Ads");
+    }
+};
+
+TEST_F(AdLayerRuleTest, ASceneWithACallerNeedsTheFacadeAndBothAdapters) {
+    ASSERT_TRUE(ad_rule()) << "the rule is registered";
+    auto& caller = world->create_object("Level");
+    caller.add_component<showads>();
+
+    Strings problems = check({&caller});
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0],
+              "\"Level\" (showads) calls the ad layer, but no admobads is in the scene or kept alive from an earlier one");
+    EXPECT_NE(problems[1].find("no placementads"), std::string::npos);
+
+    eng::GameObject& layer = layer_object();
+    EXPECT_EQ(check({&caller, &layer}), Strings{}) << "in the scene";
+    EXPECT_EQ(check({&caller}, {&layer}), Strings{}) << "kept alive";
+}
+
+TEST_F(AdLayerRuleTest, ASceneWithoutCallersNeedsNothing) {
+    auto& plain = world->create_object("Road");
+    EXPECT_EQ(check({&plain}), Strings{});
+    // A layer kept alive does not make the scene a caller.
+    EXPECT_EQ(check({&plain}, {&layer_object()}), Strings{});
+}
+
+TEST_F(AdLayerRuleTest, PartsThatNeverStartDoNotCount) {
+    struct Case {
+        const char* what;
+        std::function<void(eng::GameObject&)> spoil;
+        const char* problem;
+    };
+    for (const Case& c : {Case{"disabled adapter",
+                               [](eng::GameObject& o) { o.get_component<admobads>()->set_enabled(false); },
+                               "the admobads on \"Holder/Ads\" is disabled or on an inactive object"},
+                          Case{"inactive parent", [](eng::GameObject& o) { o.transform().parent()->game_object().set_active(false); },
+                               "the showads on \"Holder/Ads\" is disabled or on an inactive object"}}) {
+        SCOPED_TRACE(c.what);
+        fresh_world();
+        auto& holder = world->create_object("Holder");
+        eng::GameObject& layer = layer_object();
+        layer.transform().set_parent(&holder.transform());
+        c.spoil(layer);
+        auto& caller = world->create_object("Menu");
+        caller.add_component<showads>();
+        Strings problems = check({&holder, &layer, &caller});
+        ASSERT_FALSE(problems.empty());
+        EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    }
+}
+
+TEST_F(AdLayerRuleTest, TheGameFlowBehavioursCountAsCallers) {
+    for (const char* type : {"GamePlayController", "mainmenucontroller"}) {
+        SCOPED_TRACE(type);
+        if (!eng::TypeRegistry::find(type)) GTEST_SKIP() << type << " is not linked into this test";
+        fresh_world();
+        auto& caller = world->create_object("Flow");
+        caller.set_active(false);  // the rule reads the data; the behaviour need not run
+        ASSERT_NE(caller.add_component(type), nullptr);
+        Strings problems = check({&caller});
+        ASSERT_EQ(problems.size(), 3u);
+        EXPECT_EQ(problems[0].rfind(std::string("\"Flow\" (") + type + ") calls the ad layer, but no showads", 0), 0u)
+            << problems[0];
+    }
+}
+
+}  // namespace
