@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/class_state.hpp"
 #include "world_impl.hpp"
@@ -68,14 +69,15 @@ World::CreationBatch::~CreationBatch() {
         if (auto c = weak.lock(); c && c->object_->active_in_hierarchy_) impl.create_and_enable(*c);
     for (auto& weak : batch)
         if (auto o = weak.lock()) o->awaiting_batch_ = false;
-    // Link from the top of each new tree down, in creation order.
+    // Link from the top of each new tree down, in creation order. A set keeps big scenes linear.
+    std::unordered_set<const Transform*> new_transforms;
+    for (auto& weak : batch)
+        if (auto o = weak.lock()) new_transforms.insert(&o->transform_);
     for (auto& weak : batch) {
         auto o = weak.lock();
         if (!o || o->destroyed_) continue;
         Transform* parent = o->transform_.parent();
-        bool parent_new = false;
-        for (auto& other : batch)
-            if (auto p = other.lock(); p && parent && &p->transform_ == parent) parent_new = true;
+        bool parent_new = parent && new_transforms.count(parent);
         if (!parent_new) impl.link_object(*o);
     }
 }

@@ -1,0 +1,185 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/scenario_runner.hpp"
+#include "engine/ui/headless_gui.hpp"
+#include "platform/behaviour.hpp"
+#include "platform/gui.hpp"
+#include "platform/log.hpp"
+#include "platform/registration.hpp"
+#include "platform/store.hpp"
+#include "platform/ui.hpp"
+
+namespace {
+
+class RunnerProbe : public eng::Behaviour {
+public:
+    int score = 0;
+    std::string last = "none";
+    int gui_clicks = 0;
+    void Add(int n) { score += n; }
+    void Name(std::string s) { last = s; }
+    void Reset() { score = 0; }
+    void gui() override {
+        if (eng::gui::button({10, 10, 100, 50}, "Run fast")) ++gui_clicks;
+    }
+};
+
+}  // namespace
+
+ENG_TYPE(RunnerProbe, t.field("score", &RunnerProbe::score)
+                          .field("last", &RunnerProbe::last)
+                          .op("Add", &RunnerProbe::Add)
+                          .op("Name", &RunnerProbe::Name)
+                          .op("Reset", &RunnerProbe::Reset););
+
+namespace {
+
+class Runner : public ::testing::Test {
+protected:
+    Runner() {
+        world.add_system(std::make_unique<eng::HeadlessGui>());
+        auto& root = world.create_object("Root");
+        probe = &root.add_component<RunnerProbe>();
+        auto& label = world.create_object("Label", &root.transform());
+        label.add_component<eng::Text>().text = "Score 0";
+        locked = &world.create_object("Locked", &root.transform()).add_component<eng::Button>();
+        locked->interactable = false;
+        world.create_object("Car").set_tag("player");
+    }
+    int run(const std::string& text) {
+        out.str("");
+        return app::ScenarioRunner(world, 60, input).run_text("play.txt", text, out);
+    }
+    eng::World world;
+    RunnerProbe* probe;
+    eng::Button* locked;
+    app::ScriptInput input;
+    std::ostringstream out;
+};
+
+TEST_F(Runner, EveryVerbRunsAndTheExpectationsHold) {
+    std::vector<std::string> keys;
+    input.key = [&](const std::string& k, bool down) { keys.push_back(k + (down ? " down" : " up")); };
+    float mouse_x = 0, wheel = 0;
+    input.mouse = [&](float dx, float) { mouse_x += dx; };
+    input.scroll = [&](float d) { wheel += d; };
+    eng::Log::info("runner saw this line");
+    int code = run(R"(# a comment line
+        wait 0.5            # 30 frames
+        frames 3
+        call Root RunnerProbe Add 4
+        call Root RunnerProbe Name "two words"
+        expect-field Root RunnerProbe score 4
+        expect-field Root RunnerProbe last "two words"
+        expect-text Root/Label "Score 0"
+        teleport Car 1 2 3
+        set-int coins 12
+        expect-int coins 12
+        set-string car "blue one"
+        expect-string car "blue one"
+        expect-count player 1
+        expect-active Root/Locked true
+        expect-time-scale 1
+        expect-log "runner saw"
+        expect-no-log "never written"
+        gui "Run fast"
+        key W
+        hold Space
+        release Space
+        mouse 5 0
+        scroll -1
+    )");
+    EXPECT_EQ(code, 0) << out.str();
+    EXPECT_EQ(world.frame_count(), 30u + 3u + 1u + 1u);
+    EXPECT_EQ(probe->gui_clicks, 1);
+    EXPECT_THAT(keys, ::testing::ElementsAre("W down", "W up", "Space down", "Space up"));
+    EXPECT_FLOAT_EQ(mouse_x, 5);
+    EXPECT_FLOAT_EQ(wheel, -1);
+    EXPECT_NEAR(world.find_path("Car")->transform().position().z, 3, 1e-5);
+}
+
+TEST_F(Runner, FirstFailedExpectationStopsWithLineAndWhatWasFound) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"expect-scene MainMenu", "play.txt:1: expected scene \"MainMenu\", found \"\"\n"},
+        {"frames 1\nexpect-int coins 5", "play.txt:2: expected \"coins\" = 5, found 0 (no such key)\n"},
+        {"expect-string car red", "play.txt:1: expected \"car\" = \"red\", found \"\"\n"},
+        {"expect-active Root/Label false", "play.txt:1: expected Root/Label to be inactive, found it active\n"},
+        {"expect-text Root/Label \"Score 1\"", "play.txt:1: expected Root/Label to show \"Score 1\", found \"Score 0\"\n"},
+        {"expect-time-scale 0", "play.txt:1: expected time scale 0, found 1\n"},
+        {"expect-count Enemy 1", "play.txt:1: expected 1 active objects tagged \"Enemy\", found 0\n"},
+        {"expect-field Root RunnerProbe score 2", "play.txt:1: expected RunnerProbe.score of Root = 2, found 0\n"},
+        {"expect-log \"not there\"", "play.txt:1: expected a log line containing \"not there\", found none\n"},
+        {"click Root/Locked", "play.txt:1: expected Root/Locked to be clickable, found it not interactable\n"},
+        {"gui Walk", "play.txt:1: expected a GUI button \"Walk\", found \"Run fast\"\n"},
+        {"expect-scene X\nexpect-scene Y", "play.txt:1: expected scene \"X\", found \"\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(run(c.script), 1);
+        EXPECT_EQ(out.str(), c.message);
+    }
+}
+
+TEST_F(Runner, LinesThatCannotRunStopWithExitTwoAndTheReason) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"jump 3", "play.txt:1: unknown verb \"jump\": jump 3\n"},
+        {"wait", "play.txt:1: usage: wait SECONDS: wait\n"},
+        {"wait soon", "play.txt:1: SECONDS must be a number, got \"soon\": wait soon\n"},
+        {"frames -2", "play.txt:1: N must not be negative: frames -2\n"},
+        {"click Nowhere", "play.txt:1: no object at path \"Nowhere\": click Nowhere\n"},
+        {"click Root/Label", "play.txt:1: Root/Label has no Button component: click Root/Label\n"},
+        {"expect-text \"Root/Label", "play.txt:1: unterminated double quote: expect-text \"Root/Label\n"},
+        {"call Root RunnerProbe Jump", "play.txt:1: RunnerProbe has no operation \"Jump\": call Root RunnerProbe Jump\n"},
+        {"call Root RunnerProbe Add", "play.txt:1: RunnerProbe.Add takes an argument: integer: call Root RunnerProbe Add\n"},
+        {"call Root RunnerProbe Reset 1", "play.txt:1: RunnerProbe.Reset takes no argument: call Root RunnerProbe Reset 1\n"},
+        {"call Root RunnerProbe Add x", "play.txt:1: ARG must be an integer, got \"x\": call Root RunnerProbe Add x\n"},
+        {"expect-field Root RunnerProbe speed 1", "play.txt:1: RunnerProbe has no field \"speed\": expect-field Root RunnerProbe speed 1\n"},
+        {"expect-active Root maybe", "play.txt:1: expected true or false, got \"maybe\": expect-active Root maybe\n"},
+        {"key W", "play.txt:1: key: this build has no input feed: key W\n"},
+        {"set-int coins 99999999999", "play.txt:1: N is out of the 32-bit range: 99999999999: set-int coins 99999999999\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(run(c.script), 2);
+        EXPECT_EQ(out.str(), c.message);
+    }
+}
+
+TEST(ScriptWords, QuotesGroupAndHashesOutsideQuotesStartComments) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"wait 3.5", {"wait", "3.5"}},
+        {"  expect-text A/B \"Level 1 # of 4\"  # trailing", {"expect-text", "A/B", "Level 1 # of 4"}},
+        {"set-string k \"say \\\"hi\\\"\"", {"set-string", "k", "say \"hi\""}},
+        {"set-string k \"\"", {"set-string", "k", ""}},
+        {"# only a comment", {}},
+        {"\t\r", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> words;
+        std::string problem;
+        EXPECT_TRUE(app::ScenarioRunner::split_line(c.line, words, problem));
+        EXPECT_EQ(words, c.words);
+    }
+    std::vector<std::string> words;
+    std::string problem;
+    EXPECT_FALSE(app::ScenarioRunner::split_line("gui \"a\"b", words, problem));
+    EXPECT_EQ(problem, "a closing double quote must end its word");
+}
+
+}  // namespace
