@@ -1,0 +1,121 @@
+#include "openal_backend.hpp"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+namespace eng {
+
+namespace {
+// Listener space has z forward; OpenAL looks down -z.
+void set_position(ALuint source, vec3 p) { alSource3f(source, AL_POSITION, p.x, p.y, -p.z); }
+
+void apply(ALuint source, const VoiceParams& p) {
+    alSourcef(source, AL_GAIN, p.gain);
+    alSourcef(source, AL_PITCH, p.pitch);
+    alSourcei(source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+    set_position(source, p.position);
+}
+}  // namespace
+
+std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& problem) {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) {
+        problem = "no audio device opens";
+        return nullptr;
+    }
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        problem = "the audio device refused a context";
+        return nullptr;
+    }
+    std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
+    backend->device_ = device;
+    backend->context_ = context;
+    const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+    backend->device_name_ = name ? name : "";
+    alDistanceModel(AL_NONE);
+    alListener3f(AL_POSITION, 0, 0, 0);
+    return backend;
+}
+
+OpenAlBackend::~OpenAlBackend() {
+    for (auto& [id, source] : sources_) {
+        alSourceStop(source);
+        alDeleteSources(1, &source);
+    }
+    for (auto& [clip, entry] : buffers_) alDeleteBuffers(1, &entry.second);
+    alcMakeContextCurrent(nullptr);
+    if (context_) alcDestroyContext(static_cast<ALCcontext*>(context_));
+    if (device_) alcCloseDevice(static_cast<ALCdevice*>(device_));
+}
+
+unsigned OpenAlBackend::buffer_for(const ClipRef& clip) {
+    if (auto it = buffers_.find(clip.get()); it != buffers_.end()) return it->second.second;
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip->samples.data(),
+                 static_cast<ALsizei>(clip->samples.size() * sizeof(std::int16_t)), clip->sample_rate);
+    buffers_[clip.get()] = {clip, buffer};
+    return buffer;
+}
+
+VoiceId OpenAlBackend::start(const ClipRef& clip, const VoiceParams& params) {
+    if (!clip || clip->samples.empty()) return 0;
+    alGetError();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) return 0;
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer_for(clip)));
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    apply(source, params);
+    alSourcePlay(source);
+    const VoiceId id = next_++;
+    sources_[id] = source;
+    return id;
+}
+
+void OpenAlBackend::update(VoiceId voice, const VoiceParams& params) {
+    if (auto it = sources_.find(voice); it != sources_.end()) apply(it->second, params);
+}
+
+void OpenAlBackend::stop(VoiceId voice) {
+    auto it = sources_.find(voice);
+    if (it == sources_.end()) return;
+    alSourceStop(it->second);
+    alDeleteSources(1, &it->second);
+    sources_.erase(it);
+}
+
+bool OpenAlBackend::playing(VoiceId voice) const {
+    auto it = sources_.find(voice);
+    if (it == sources_.end()) return false;
+    ALint state = AL_STOPPED;
+    alGetSourcei(it->second, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+float OpenAlBackend::offset(VoiceId voice) const {
+    auto it = sources_.find(voice);
+    if (it == sources_.end()) return 0;
+    ALfloat seconds = 0;
+    alGetSourcef(it->second, AL_SEC_OFFSET, &seconds);
+    return seconds;
+}
+
+VoiceParams OpenAlBackend::applied(VoiceId voice) const {
+    VoiceParams p;
+    auto it = sources_.find(voice);
+    if (it == sources_.end()) return p;
+    ALint looping = AL_FALSE;
+    alGetSourcef(it->second, AL_GAIN, &p.gain);
+    alGetSourcef(it->second, AL_PITCH, &p.pitch);
+    alGetSourcei(it->second, AL_LOOPING, &looping);
+    alGetSource3f(it->second, AL_POSITION, &p.position.x, &p.position.y, &p.position.z);
+    p.position.z = -p.position.z;
+    p.loop = looping == AL_TRUE;
+    return p;
+}
+
+}  // namespace eng

@@ -1,0 +1,41 @@
+#pragma once
+// Plays voices on an OpenAL Soft device. Positions arrive relative to the listener, so the
+// OpenAL listener stays at the origin and OpenAL's own distance model is switched off.
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "audio_backend.hpp"
+
+namespace eng {
+
+class OpenAlBackend : public AudioBackend {
+public:
+    // Null (with `problem` set) when no device opens.
+    static std::unique_ptr<OpenAlBackend> open(std::string& problem);
+    ~OpenAlBackend() override;
+
+    std::string_view name() const override { return "openal"; }
+    const std::string& device_name() const { return device_name_; }
+    VoiceId start(const ClipRef& clip, const VoiceParams& params) override;
+    void update(VoiceId voice, const VoiceParams& params) override;
+    void stop(VoiceId voice) override;
+    bool playing(VoiceId voice) const override;
+    float offset(VoiceId voice) const override;
+    VoiceParams applied(VoiceId voice) const override;
+
+private:
+    OpenAlBackend() = default;
+    unsigned buffer_for(const ClipRef& clip);
+
+    void* device_ = nullptr;   // ALCdevice
+    void* context_ = nullptr;  // ALCcontext
+    std::string device_name_;
+    // Buffers live as long as the backend; the clip pointer keeps its samples alive too.
+    std::map<const AudioClip*, std::pair<ClipRef, unsigned>> buffers_;
+    std::unordered_map<VoiceId, unsigned> sources_;
+    VoiceId next_ = 1;
+};
+
+}  // namespace eng

@@ -1,0 +1,32 @@
+#pragma once
+// Stands in where no audio device opens: every voice plays on a clock of its own, advanced with
+// the frames, and ends after its clip's length divided by its pitch unless it loops.
+#include <unordered_map>
+
+#include "audio_backend.hpp"
+
+namespace eng {
+
+class SilentBackend : public AudioBackend {
+public:
+    std::string_view name() const override { return "silent"; }
+    VoiceId start(const ClipRef& clip, const VoiceParams& params) override;
+    void update(VoiceId voice, const VoiceParams& params) override;
+    void stop(VoiceId voice) override;
+    bool playing(VoiceId voice) const override;
+    float offset(VoiceId voice) const override;
+    VoiceParams applied(VoiceId voice) const override;
+    void advance(float seconds) override;
+
+private:
+    struct Voice {
+        ClipRef clip;
+        VoiceParams params;
+        float offset = 0;
+        bool playing = true;
+    };
+    std::unordered_map<VoiceId, Voice> voices_;
+    VoiceId next_ = 1;
+};
+
+}  // namespace eng
