@@ -1,0 +1,31 @@
+#pragma once
+// Keyboard and mouse as the game reads them once per frame. Keys go by name: letters and digits
+// ("s", "7"), "space", "escape", "return", "tab", "backspace", "left shift", "right shift",
+// "left ctrl", "right ctrl", "left alt", "right alt", "up", "down", "left", "right", "f1".."f12",
+// and the mouse buttons "mouse 0" (left), "mouse 1" (right), "mouse 2" (middle).
+#include <string_view>
+
+#include "platform/math.hpp"
+
+namespace eng::input {
+
+// Held now.
+bool key(std::string_view name);
+// Went down / up in this frame: true for exactly one frame per press / release.
+bool key_down(std::string_view name);
+bool key_up(std::string_view name);
+
+bool mouse_button(int button);
+bool mouse_button_down(int button);
+bool mouse_button_up(int button);
+
+// "Mouse X", "Mouse Y" (movement in this frame, up positive) and "Mouse ScrollWheel".
+float axis(std::string_view name);
+
+int screen_width();
+int screen_height();
+
+// Whether the engine knows a key of that name (any case).
+bool is_key_name(std::string_view name);
+
+}  // namespace eng::input
