@@ -1,0 +1,186 @@
+// The level controller: set-up at start, the companion, completion and failure with their
+// delays, payment and unlock, the once-per-run end, and the panel buttons.
+#include "level_fixture.hpp"
+
+namespace {
+
+using level_test::LevelWorld;
+
+struct UnlockCase {
+    int group;
+    int level;
+    int stored;  // the group's unlock value before completion
+    std::vector<std::pair<std::string, int>> expected;
+};
+
+class UnlockRule : public LevelWorld, public ::testing::WithParamInterface<UnlockCase> {};
+
+TEST_P(UnlockRule, AdvancesOnlyTheChosenGroupFromItsHighestLevel) {
+    const auto& c = GetParam();
+    const char* group_key[] = {"Unlock_levels1", "Unlock_levels2", "Unlock_levels3", "Unlock_levels4"};
+    store().set_int(group_key[c.group], c.stored);
+    open_level(c.level, c.group);
+    scene.controller->Unlock_levels();
+    for (const auto& [key, value] : c.expected) EXPECT_EQ(store().get_int(key), value) << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnlockRule,
+    ::testing::Values(
+        UnlockCase{0, 0, 0, {{"Unlock_levels1", 1}, {"Unlock_levels2", 0}}},
+        UnlockCase{1, 4, 4, {{"Unlock_levels2", 5}, {"Unlock_levels1", 0}}},
+        UnlockCase{1, 2, 5, {{"Unlock_levels2", 5}}},            // replaying an earlier level unlocks nothing
+        UnlockCase{2, 2, 2, {{"Unlock_levels3", 3}}},
+        UnlockCase{2, 7, 3, {{"Unlock_levels3", 4}}},            // a stored value below the level rises by one only
+        UnlockCase{3, 0, 0, {{"Unlock_levels4", 1}, {"Unlock_levels1", 0}}},  // the fourth group advances too
+        UnlockCase{3, 1, 3, {{"Unlock_levels4", 3}}}));
+
+TEST_F(LevelWorld, StartSpawnsTheCarAtTheChosenStartAndActivatesThatLevel) {
+    store().set_int("Selected_Car", 1);
+    open_level(2);
+    auto* car = world->find_with_tag("player");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->name(), "PlayerCar1");
+    EXPECT_EQ(scene.controller->player_car.get(), car);
+    EXPECT_NEAR(car->transform().position().x, 20, 1e-4);
+    EXPECT_TRUE(eng::math::rotation_equals(car->transform().rotation(), scene.starts[2]->transform().rotation()));
+    EXPECT_TRUE(scene.levels[2]->active_self());
+    EXPECT_FALSE(scene.levels[0]->active_self());
+    EXPECT_TRUE(scene.controller->Minimap->active_self());
+    EXPECT_EQ(GamePlayController::gm.get(), scene.controller);
+    EXPECT_EQ(world->time_scale(), 1.0f);
+}
+
+TEST_F(LevelWorld, CompanionSpawnsAheadAlongWorldZAndBlinksOnce) {
+    open_level(1);
+    seconds(0.05);
+    EXPECT_EQ(world->find_with_tag("Team"), nullptr);
+    seconds(0.1);  // 0.15 s
+    auto* companion = world->find_with_tag("Team");
+    ASSERT_NE(companion, nullptr);
+    EXPECT_TRUE(companion->name() == "Companion0" || companion->name() == "Companion1");
+    eng::vec3 p = companion->transform().position();
+    EXPECT_NEAR(p.x, 10, 1e-4) << "not along the start point's own forward axis";
+    EXPECT_NEAR(p.z, 30, 1e-4);
+    eng::ObjectRef ref(companion);
+    seconds(1.0);  // 1.15 s
+    EXPECT_FALSE(ref->active_self());
+    seconds(1.0);  // 2.15 s
+    EXPECT_TRUE(ref->active_self());
+}
+
+TEST_F(LevelWorld, FreeDrivingSetsNothingUpButStillTakesOver) {
+    options.play_mode = true;
+    world->set_time_scale(0);
+    open_level(0);
+    seconds(0.5);
+    EXPECT_EQ(world->find_with_tag("player"), nullptr);
+    EXPECT_EQ(world->find_with_tag("Team"), nullptr);
+    EXPECT_FALSE(scene.levels[0]->active_self());
+    EXPECT_FALSE(scene.controller->Minimap->active_self());
+    EXPECT_EQ(world->time_scale(), 1.0f);
+    EXPECT_EQ(GamePlayController::gm.get(), scene.controller);
+}
+
+TEST_F(LevelWorld, OutOfRangeStoredIndexesAreClampedWithAWarning) {
+    eng::LogCapture log;
+    store().set_int("Selected_Car", 9);
+    open_level(-4);
+    auto* car = world->find_with_tag("player");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->name(), "PlayerCar1");
+    EXPECT_TRUE(scene.levels[0]->active_self());
+    EXPECT_TRUE(log.contains("Selected_Car 9 is outside 0..1"));
+    EXPECT_TRUE(log.contains("Selected_level -4 is outside 0..2"));
+}
+
+TEST_F(LevelWorld, CompletionAsksForAnAdAtOnceAndPaysTwoSecondsLater) {
+    open_level(0);
+    std::size_t ads_before = ads_shown();
+    scene.controller->Level_complete();
+    EXPECT_EQ(ads_shown(), ads_before + 1);
+    ASSERT_FALSE(events().empty());
+    EXPECT_EQ(events().back(), "level_started_LevelCompleted_0");
+    seconds(1.9);
+    EXPECT_FALSE(scene.complete_panel->active_self());
+    EXPECT_EQ(store().get_int("total_coins"), 0);
+    seconds(0.2);
+    EXPECT_TRUE(scene.complete_panel->active_self());
+    EXPECT_EQ(store().get_int("total_coins"), 300);
+    EXPECT_EQ(store().get_int("Unlock_levels1"), 1);
+    EXPECT_EQ(world->time_scale(), 0.0f);
+}
+
+TEST_F(LevelWorld, ALevelEndsOncePerRun) {
+    open_level(0);
+    scene.controller->Level_complete();
+    scene.controller->Level_complete();
+    scene.controller->Level_fail();
+    seconds(3);
+    EXPECT_EQ(store().get_int("total_coins"), 300) << "coins are paid once";
+    EXPECT_EQ(store().get_int("Unlock_levels1"), 1);
+    EXPECT_TRUE(scene.complete_panel->active_self());
+    EXPECT_FALSE(scene.fail_panel->active_self()) << "no fail panel over the complete panel";
+    std::size_t completions = count_event("level_started_LevelCompleted_0");
+    EXPECT_EQ(completions, 1u);
+}
+
+TEST_F(LevelWorld, FailureShowsItsPanelHalfASecondLater) {
+    open_level(0);
+    scene.controller->Level_fail();
+    EXPECT_EQ(events().back(), "level_started_LevelFailed_0");
+    seconds(0.4);
+    EXPECT_FALSE(scene.fail_panel->active_self());
+    seconds(0.15);
+    EXPECT_TRUE(scene.fail_panel->active_self());
+    EXPECT_EQ(world->time_scale(), 0.0f);
+    EXPECT_EQ(store().get_int("total_coins"), 0);
+}
+
+struct ButtonCase {
+    const char* name;
+    void (GamePlayController::*press)();
+    const char* event;
+    bool asks_for_ad;
+    float time_scale_after;
+    const char* scene_after;  // next frame
+};
+
+class PanelButtons : public LevelWorld, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(PanelButtons, DoTheirThingInOrder) {
+    const auto& c = GetParam();
+    open_level(2);
+    world->set_time_scale(0);  // pressed on a frozen panel
+    std::size_t ads_before = ads_shown();
+    ((*scene.controller).*c.press)();
+    EXPECT_EQ(events().back(), std::string("level_started_") + c.event + "_2");
+    EXPECT_EQ(ads_shown(), ads_before + (c.asks_for_ad ? 1 : 0));
+    EXPECT_EQ(world->time_scale(), c.time_scale_after);
+    frames(1);
+    EXPECT_EQ(world->scene_name(), c.scene_after);
+    EXPECT_EQ(store().get_int("Selected_level"), 2) << "the chosen level stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, PanelButtons,
+    ::testing::Values(ButtonCase{"Home", &GamePlayController::Home, "Home Screen", true, 1, "MainMenu"},
+                      ButtonCase{"Restart", &GamePlayController::Restart, "LevelRestart", true, 1, "Mode1"},
+                      ButtonCase{"Next", &GamePlayController::Next, "NextLevel", false, 1, "MainMenu"},
+                      ButtonCase{"Pause", &GamePlayController::Game_Pause, "GamePause", true, 0, "Mode1"},
+                      ButtonCase{"Resume", &GamePlayController::Resume_game, "GameResume", false, 1, "Mode1"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(LevelWorld, PauseHoldsPendingDelaysUntilResume) {
+    open_level(0);
+    scene.controller->Level_complete();
+    seconds(1);
+    scene.controller->Game_Pause();
+    seconds(5);
+    EXPECT_FALSE(scene.complete_panel->active_self());
+    scene.controller->Resume_game();
+    seconds(1.1);
+    EXPECT_TRUE(scene.complete_panel->active_self());
+}
+
+}  // namespace
