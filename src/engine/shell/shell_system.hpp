@@ -1,0 +1,55 @@
+#pragma once
+// Screenshots, outside addresses and quitting for the running world. The renderer fills in the
+// frame grabber; until it does, screenshots are refused with a warning. Headless runs record the
+// addresses they would open instead of starting a browser.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/shell/png_writer.hpp"
+#include "platform/world.hpp"
+
+namespace eng {
+
+class ShellSystem : public System {
+public:
+    // Fills the image with the frame on screen; false when there is none.
+    using FrameGrabber = std::function<bool(RgbaImage& image)>;
+    // Starts `program` with `arguments` (each one argv entry, never a shell); false with `error`.
+    using Spawner = std::function<bool(const std::string& program, const std::vector<std::string>& arguments,
+                                       std::string& error)>;
+
+    ShellSystem(World& world, bool launch_browser);
+
+    void set_frame_grabber(FrameGrabber grabber) { grabber_ = std::move(grabber); }
+    void set_spawner(Spawner spawner) { spawner_ = std::move(spawner); }
+    void set_launch_browser(bool on) { launch_browser_ = on; }
+    bool launch_browser() const { return launch_browser_; }
+
+    bool save_screenshot(std::string_view file_name);
+    bool open_url(std::string_view address);
+
+    const std::vector<std::string>& opened() const { return opened_; }
+    const std::vector<std::string>& screenshots() const { return screenshots_; }
+
+    void dump(nlohmann::json& state) const override;
+
+    // The browser opener of this desktop.
+    static constexpr const char* opener = "xdg-open";
+
+private:
+    World& world_;
+    bool launch_browser_;
+    FrameGrabber grabber_;
+    Spawner spawner_;
+    std::vector<std::string> opened_;
+    std::vector<std::string> screenshots_;  // paths relative to the data directory
+    int refused_ = 0;
+};
+
+// Starts the program by posix_spawnp, with no shell, and reaps it from a waiting thread so it
+// never lingers as a zombie. The child's id, or -1 with `error` set.
+int spawn_and_reap(const std::string& program, const std::vector<std::string>& arguments, std::string& error);
+
+}  // namespace eng
