@@ -147,7 +147,15 @@ enum CallbackBit : std::uint32_t {
     cb_gui = 1u << 3,
 };
 
-class Component : public std::enable_shared_from_this<Component> {
+namespace detail {
+// The one flag the dispatch loop tests. As the first base it sits right after the virtual table
+// pointer, so the test never costs a second cache line.
+struct DispatchFlag {
+    bool runnable_ = false;  // started, enabled, alive, on an active object: gets per-frame callbacks
+};
+}  // namespace detail
+
+class Component : private detail::DispatchFlag, public std::enable_shared_from_this<Component> {
 public:
     Component() = default;
     virtual ~Component() = default;
@@ -186,8 +194,6 @@ private:
     friend class World;
     friend struct WorldAccess;
 
-    // First, so the dispatch loop reads it from the same cache line as the virtual table pointer.
-    bool runnable_ = false;  // started, enabled, alive, on an active object: gets per-frame callbacks
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     std::uint32_t callbacks_ = 0;
