@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/asset_check.hpp"
-#include "app/code_scenes.hpp"
 #include "app/scenario_runner.hpp"
+#include "engine/input/input_system.hpp"
 #include "platform/assets.hpp"
 #include "platform/class_state.hpp"
 #include "platform/log.hpp"
@@ -109,6 +109,24 @@ bool Game::write_dump(const std::filesystem::path& file, std::string& error) con
     return true;
 }
 
+namespace {
+// The scenario verbs for keys, mouse and wheel go to the same input feed the window uses.
+ScriptInput script_input(eng::World& world) {
+    ScriptInput input;
+    auto* feed = world.system<eng::InputSystem>();
+    if (!feed) return input;
+    input.key = [feed](const std::string& key, bool down) {
+        if (down)
+            feed->key_down(key);
+        else
+            feed->key_up(key);
+    };
+    input.mouse = [feed](float dx, float dy) { feed->mouse_move(dx, dy); };
+    input.scroll = [feed](float delta) { feed->scroll(delta); };
+    return input;
+}
+}  // namespace
+
 int run(const Options& options) {
     eng::Log::set_echo(true);
     if (options.check_assets) return check_assets(find_assets_dir(), std::cout);
@@ -118,9 +136,7 @@ int run(const Options& options) {
 
     if (!options.headless) eng::Log::warning("no window yet: running without one at the headless frame rate");
     int script_code = 0;
-    if (options.script) {
-        script_code = ScenarioRunner(world, options.fps).run_file(*options.script, std::cerr);
-    }
+    if (options.script) script_code = ScenarioRunner(world, options.fps, script_input(world)).run_file(*options.script, std::cerr);
     // --run-for counts real seconds of frames at the fixed rate, so runs repeat exactly.
     long long frames = options.run_for ? std::llround(*options.run_for * options.fps) : -1;
     for (long long f = 1; !options.script && (frames < 0 || f < frames); ++f) {

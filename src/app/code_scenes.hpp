@@ -1,7 +1,0 @@
-#pragma once
-#include "platform/world.hpp"
-
-namespace app {
-// Sets the world's build list and scene source.
-void install_scenes(eng::World& world);
-}
