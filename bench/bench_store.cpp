@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include "engine/store/sqlite_store.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -26,24 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double target_ratio = 1.2;
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "tr-bench-store-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::ScratchDir;
 
 // The baseline: the store's own table and upsert, prepared once, on a bare connection.
 class RawUpsert {

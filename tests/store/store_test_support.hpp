@@ -12,41 +12,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "support/scratch_dir.hpp"
+
 namespace store_test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system temp folder, removed with everything in it at the end.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "tr-store-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
+using test_support::ScratchDir;
 
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const fs::path& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-inline void write_bytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline void write_bytes(const fs::path& file, const std::string& bytes) { test_support::write_file(file, bytes); }
+inline std::string read_bytes(const fs::path& file) { return test_support::read_file(file); }
 
 // Every file in `dir` whose name starts with `prefix`, sorted.
 inline std::vector<fs::path> files_starting_with(const fs::path& dir, const std::string& prefix) {
