@@ -17,32 +17,14 @@
 #include "platform/class_state.hpp"
 #include "platform/settings.hpp"
 #include "platform/world.hpp"
+#include "support/code_scenes.hpp"
 
 namespace services_test {
 
 inline constexpr const char* test_device = "0123456789ABCDEF0123456789abcdef";
 inline constexpr const char* settings_game_id = "7654321";
 
-// Scenes by name, each a function that creates its objects.
-class CodeScenes : public eng::SceneSource {
-public:
-    std::map<std::string, std::function<void(eng::World&)>, std::less<>> scenes;
-
-    std::unique_ptr<eng::PreparedScene> prepare(std::string_view name, std::vector<std::string>& errors) override {
-        auto it = scenes.find(name);
-        if (it == scenes.end()) {
-            errors.push_back("no scene named \"" + std::string(name) + "\"");
-            return nullptr;
-        }
-        struct Prepared : eng::PreparedScene {
-            std::function<void(eng::World&)> fill;
-            void build(eng::World& world) override { fill(world); }
-        };
-        auto prepared = std::make_unique<Prepared>();
-        prepared->fill = it->second;
-        return prepared;
-    }
-};
+using test_support::CodeScenes;
 
 struct AdLayer {
     showads* facade = nullptr;

@@ -8,30 +8,13 @@
 
 #include "platform/navigation.hpp"
 #include "platform/world.hpp"
+#include "support/code_scenes.hpp"
 
 namespace nav_test {
 
 using SceneBuilder = std::function<void(eng::World&)>;
 
-class CodeScenes : public eng::SceneSource {
-public:
-    std::map<std::string, SceneBuilder, std::less<>> scenes;
-
-    std::unique_ptr<eng::PreparedScene> prepare(std::string_view name, std::vector<std::string>& errors) override {
-        auto it = scenes.find(name);
-        if (it == scenes.end()) {
-            errors.push_back("no scene " + std::string(name));
-            return nullptr;
-        }
-        struct Prepared : eng::PreparedScene {
-            SceneBuilder build_fn;
-            void build(eng::World& world) override { build_fn(world); }
-        };
-        auto p = std::make_unique<Prepared>();
-        p->build_fn = it->second;
-        return p;
-    }
-};
+using test_support::CodeScenes;
 
 inline eng::NavSurface& add_ground(eng::World& world, eng::vec3 size, eng::vec3 position = {0, 0, 0}) {
     auto& ground = world.create_object("Ground");
