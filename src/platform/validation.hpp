@@ -18,6 +18,12 @@ struct SceneCheck {
     std::vector<const GameObject*> objects;
     // Objects kept alive from earlier scenes of the running world; empty in the asset check.
     std::vector<const GameObject*> kept_alive;
+    // Roots that the file declares active but the check holds inactive, so that nothing of the
+    // scene runs while it is checked.
+    std::vector<const GameObject*> held_inactive;
+
+    // Active in the hierarchy as the scene data has it, whatever the check holds.
+    bool active_in_data(const GameObject& object) const;
 
     // The first component of that type (or a type derived from it), in the scene or kept alive.
     const Component* find_component(std::string_view type_name) const;

@@ -154,6 +154,9 @@ void check_scene_rules(const SceneDocument& doc, const BuiltTree& tree, const st
     check.file = doc.file;
     check.objects.assign(tree.objects.begin(), tree.objects.end());
     check.kept_alive = kept_alive;
+    for (std::size_t i = 0; i < tree.objects.size(); ++i)
+        if (!tree.objects[i]->transform().parent() && tree.nodes[i]->active && !tree.objects[i]->active_self())
+            check.held_inactive.push_back(tree.objects[i]);
     for (auto& entry : SceneRules::all()) {
         std::vector<std::string> broken;
         CollectingValidation v(broken);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <mutex>
 
 #include "platform/validation.hpp"
@@ -37,6 +38,15 @@ std::vector<SceneRules::Entry> SceneRules::all() {
 const Component* SceneCheck::find_component(std::string_view type_name) const {
     if (const Component* c = first_of(objects, type_name)) return c;
     return first_of(kept_alive, type_name);
+}
+
+bool SceneCheck::active_in_data(const GameObject& object) const {
+    for (const Transform* t = &object.transform(); t; t = t->parent()) {
+        const GameObject& o = t->game_object();
+        if (!o.active_self() && std::find(held_inactive.begin(), held_inactive.end(), &o) == held_inactive.end())
+            return false;
+    }
+    return true;
 }
 
 bool SceneCheck::scene_has(std::string_view type_name) const { return first_of(objects, type_name) != nullptr; }

@@ -12,11 +12,8 @@ namespace {
 constexpr std::string_view ad_layer_callers[] = {"GamePlayController", "mainmenucontroller", "showads"};
 constexpr std::string_view ad_layer_parts[] = {"showads", "admobads", "placementads"};
 
-bool will_start(const eng::Component& component) {
-    if (!component.enabled()) return false;
-    for (const eng::Transform* t = &component.game_object().transform(); t; t = t->parent())
-        if (!t->game_object().active_self()) return false;
-    return true;
+bool will_start(const eng::Component& component, const eng::SceneCheck& scene) {
+    return component.enabled() && scene.active_in_data(component.game_object());
 }
 
 const eng::Component* first_caller(const eng::SceneCheck& scene) {
@@ -37,7 +34,7 @@ const bool registered = [] {
             if (!found) {
                 v.fail(who + " calls the ad layer, but no " + std::string(part) +
                        " is in the scene or kept alive from an earlier one");
-            } else if (!will_start(*found)) {
+            } else if (!will_start(*found, scene)) {
                 v.fail(who + " calls the ad layer, but the " + std::string(part) + " on \"" +
                        found->game_object().path() + "\" is disabled or on an inactive object and never starts");
             }
