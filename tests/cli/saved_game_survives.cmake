@@ -1,0 +1,40 @@
+# A key written in one run reads back in the next run on the same data directory; a garbage store
+# file is kept aside with a warning and the game still boots with a fresh store.
+# -DEXE=turret-rally -DWORK=scratch folder
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/data")
+
+function(run_game expected_code)
+  execute_process(COMMAND "${EXE}" --headless --data-dir "${WORK}/data" ${ARGN}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL expected_code)
+    message(FATAL_ERROR "turret-rally ${ARGN} exited ${code}, expected ${expected_code}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+file(WRITE "${WORK}/write.txt" "set-int total_coins 4242\nset-string agecheck \"under 13\"\n")
+file(WRITE "${WORK}/read.txt" "expect-int total_coins 4242\nexpect-string agecheck \"under 13\"\n")
+run_game(0 --script "${WORK}/write.txt")
+run_game(0 --script "${WORK}/read.txt")
+
+file(WRITE "${WORK}/data/prefs.sqlite3" "this is not a database, just garbage bytes\n")
+run_game(0 --run-for 3.5 --dump-state "${WORK}/state.json")
+if(NOT last_output MATCHES "moved aside")
+  message(FATAL_ERROR "no warning about the unreadable store:\n${last_output}")
+endif()
+file(GLOB kept "${WORK}/data/prefs.sqlite3.corrupt-*")
+list(LENGTH kept kept_count)
+if(NOT kept_count EQUAL 1)
+  message(FATAL_ERROR "the bad store file was not kept aside exactly once: ${kept}")
+endif()
+list(GET kept 0 kept_file)
+file(READ "${kept_file}" kept_bytes)
+if(NOT kept_bytes STREQUAL "this is not a database, just garbage bytes\n")
+  message(FATAL_ERROR "the kept-aside file was changed")
+endif()
+file(READ "${WORK}/state.json" state)
+string(JSON scene_name GET "${state}" scene name)
+if(NOT scene_name STREQUAL "MainMenu")
+  message(FATAL_ERROR "after a garbage store the game reached \"${scene_name}\", not the main menu")
+endif()
