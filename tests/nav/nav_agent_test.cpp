@@ -7,6 +7,7 @@
 #include "engine/nav/nav_system.hpp"
 #include "nav/nav_test_support.hpp"
 #include "platform/log.hpp"
+#include "platform/physics.hpp"
 
 namespace {
 
@@ -244,6 +245,33 @@ TEST(NavBake, NothingWalkableMeansNoMesh) {
     nav_test::add_ground(world, {0.6f, 1, 0.6f});
     EXPECT_FALSE(nav.rebuild());
     EXPECT_TRUE(log.contains("was not baked"));
+}
+
+}  // namespace
+
+namespace {
+
+// Ground from the physics side: a static box collider marked walkable is baked; one left
+// unmarked, or one on a rigid body, is not.
+TEST(WalkableColliders, StaticWalkableCollidersBecomeGround) {
+    eng::World world;
+    auto add_box = [&](const char* name, eng::vec3 position, bool walkable, bool on_body) {
+        auto& o = world.create_object(name);
+        o.transform().set_position(position);
+        if (on_body) o.add_component<eng::Rigidbody>().is_kinematic = true;
+        auto& box = o.add_component<eng::BoxCollider>();
+        box.size = {20, 1, 20};
+        box.walkable = walkable;
+        return &box;
+    };
+    add_box("Road", {0, -0.5f, 0}, true, false);
+    add_box("Roof", {100, -0.5f, 0}, false, false);
+    add_box("Truck", {-100, -0.5f, 0}, true, true);
+    auto& nav = NavSystem::ensure(world);
+    ASSERT_TRUE(nav.rebuild());
+    EXPECT_TRUE(covers(nav, {0, 0, 0}));
+    EXPECT_FALSE(covers(nav, {100, 0, 0}));
+    EXPECT_FALSE(covers(nav, {-100, 0, 0}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "platform/navigation.hpp"
+#include "platform/physics.hpp"
 #include "platform/world.hpp"
 
 namespace eng {
@@ -28,6 +29,13 @@ NavGeometry NavGeometry::collect(const World& world) {
     for (NavSurface* surface : world.find_objects_of_type<NavSurface>()) {
         corners.clear();
         surface->world_triangles(corners);
+        geometry.add_triangles(corners);
+    }
+    // Static solid colliders that the scene marks walkable are ground too.
+    for (Collider* collider : world.find_objects_of_type<Collider>()) {
+        if (!collider->walkable || collider->is_trigger || collider->attached_rigidbody()) continue;
+        corners.clear();
+        for (const Triangle& t : collider->world_triangles()) corners.insert(corners.end(), {t.a, t.b, t.c});
         geometry.add_triangles(corners);
     }
     for (NavObstacle* obstacle : world.find_objects_of_type<NavObstacle>()) {
