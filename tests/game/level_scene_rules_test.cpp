@@ -1,0 +1,71 @@
+// The gameplay scene rules, through the real scene loader on scene files written for the test.
+#include <gtest/gtest.h>
+
+#include "engine/data/json_scene_source.hpp"
+#include "platform/assets.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* objects;  // the scene's "objects" array
+    const char* problem;  // "" when the scene must load
+};
+
+const char* const controller_with_two_levels = R"(
+  { "id": "l0", "name": "L0", "active": false }, { "id": "l1", "name": "L1", "active": false },
+  { "id": "s0", "name": "S0" }, { "id": "s1", "name": "S1" },
+  { "id": "panel", "name": "Panel", "active": false },
+  { "id": "gc", "name": "Controller", "components": [ { "type": "GamePlayController", "fields": {
+      "Levels": ["#l0", "#l1"], "player_positions": ["#s0", "#s1"], "player_cars": ["@Car"],
+      "Companion_Ai": ["@Car", "@Car"], "level_complete": "#panel", "level_fail": "#panel",
+      "Minimap": "#panel" } } ] },
+  { "id": "ads", "name": "AdLayer", "components": [ { "type": "admobads" }, { "type": "placementads" },
+      { "type": "showads" } ] })";
+
+std::string scene_text(const std::string& objects) {
+    return R"({ "scene": "Level", "objects": [)" + objects + "] }";
+}
+
+TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
+    const std::string timer_short = std::string(controller_with_two_levels) + R"(,
+      { "id": "t", "name": "Timer", "components": [ { "type": "Text" }, { "type": "leveltimer", "fields": {
+          "time_given_min": [1], "time_given_Sec": [0] } } ] })";
+    const std::string kills_short = std::string(controller_with_two_levels) + R"(,
+      { "id": "k", "name": "Kills", "components": [ { "type": "gp_manager", "fields": {
+          "Enemies_Lenght": [3], "Envs": ["#panel", "#panel", "#panel", "#panel"] } } ] })";
+    const std::string complete = std::string(controller_with_two_levels) + R"(,
+      { "id": "t", "name": "Timer", "components": [ { "type": "Text" }, { "type": "leveltimer", "fields": {
+          "time_given_min": [1, 2], "time_given_Sec": [0, 30] } } ] })";
+    const std::string orphan_timer = R"(
+      { "id": "t", "name": "Timer", "components": [ { "type": "Text" }, { "type": "leveltimer", "fields": {
+          "time_given_min": [1], "time_given_Sec": [0] } } ] })";
+    const Case cases[] = {
+        {"timer table too short", timer_short.c_str(), "leveltimer time_given_min has 1 entries for the level controller's 2 levels"},
+        {"kill table too short", kills_short.c_str(), "gp_manager Enemies_Lenght has 1 entries for the level controller's 2 levels"},
+        {"countdown without controller", orphan_timer.c_str(), "no GamePlayController is in the scene"},
+        {"complete scene", complete.c_str(), ""},
+    };
+    for (const auto& c : cases) {
+        test_support::ScratchDir dir("tr-level-rules");
+        std::filesystem::create_directories(dir / "scenes");
+        std::filesystem::create_directories(dir / "templates");
+        test_support::write_file(dir / "scenes" / "Level.json", scene_text(c.objects));
+        test_support::write_file(dir / "templates" / "Car.json",
+                                 R"({ "template": "Car", "object": { "name": "Car", "tag": "player" } })");
+        auto source = std::make_shared<eng::data::JsonSceneSource>(dir.path());
+        std::vector<std::string> errors;
+        auto prepared = source->prepare("Level", errors);
+        std::string all;
+        for (auto& e : errors) all += e + "\n";
+        if (*c.problem == 0) {
+            EXPECT_NE(prepared, nullptr) << c.name << ":\n" << all;
+        } else {
+            EXPECT_EQ(prepared, nullptr) << c.name;
+            EXPECT_NE(all.find(c.problem), std::string::npos) << c.name << ":\n" << all;
+        }
+    }
+}
+
+}  // namespace
