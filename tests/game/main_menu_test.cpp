@@ -1,0 +1,375 @@
+// The main menu as the game runs it from its scene file: level buttons opened from the saved
+// progress, the opening set-up, the level, environment, mode and weather choices, free mode, the
+// vehicle view, the music slider, the outside addresses and quitting.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <nlohmann/json.hpp>
+
+#include "engine/data/json_scene_source.hpp"
+#include "game/flow/donotdestroyonload.hpp"
+#include "game/flow/ins_enemy.hpp"
+#include "game/frontend/mainmenucontroller.hpp"
+#include "game/props/camrotate.hpp"
+#include "game/services/admobads.hpp"
+#include "game/state/prefs_keys.hpp"
+#include "menu_fixture.hpp"
+#include "platform/assets.hpp"
+#include "platform/audio.hpp"
+#include "platform/log.hpp"
+#include "platform/math.hpp"
+#include "platform/vehicles.hpp"
+
+using namespace menu_test;
+
+namespace {
+
+// ---------------------------------------------------------------- level buttons from saved progress
+
+struct UnlockCase {
+    const char* name;
+    std::map<std::string, int> saved;
+    std::array<int, group_count> open;  // how many buttons of each group end up open
+};
+
+void PrintTo(const UnlockCase& c, std::ostream* os) { *os << c.name; }
+
+class UnlockTable : public MenuGame, public ::testing::WithParamInterface<UnlockCase> {};
+
+TEST_P(UnlockTable, OpensButtonsUpToTheStoredIndexInEveryGroupAndStillFinishesTheOpening) {
+    const UnlockCase& c = GetParam();
+    for (auto& [key, value] : c.saved) store().set_int(key, value);
+    // The banner is only shown with the privacy flag set; the spawner index left over from a level.
+    store().set_int(keys::privacyvalue, 1);
+    ins_enemy::randomno = 3;
+    open_menu();
+
+    for (int g = 0; g < group_count; ++g) {
+        for (int i = 0; i < buttons_per_group; ++i) {
+            SCOPED_TRACE(level_path(g, i));
+            const bool open = i < c.open[g];
+            EXPECT_EQ(level_button(g, i).interactable, open);
+            EXPECT_EQ(lock_shown(g, i), !open);
+            EXPECT_TRUE(level_button(g, i).transform().child(0).game_object().active_self()) << "the label stays";
+        }
+    }
+    EXPECT_EQ(ins_enemy::randomno, 0);
+    EXPECT_EQ(ads().calls_of("banner.show").size(), 1u);
+    ASSERT_FALSE(ads().banners().empty());
+    EXPECT_TRUE(ads().banners().back()->visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedProgress, UnlockTable,
+    ::testing::Values(
+        UnlockCase{"FreshInstall", {}, {1, 1, 1, 1}},
+        UnlockCase{"SecondGroupAtTwo", {{"Unlock_levels2", 2}}, {1, 3, 1, 1}},
+        UnlockCase{"FirstGroupAtItsLastIndex", {{"Unlock_levels1", buttons_per_group - 1}}, {5, 1, 1, 1}},
+        UnlockCase{"ValueEqualToTheButtonCount", {{"Unlock_levels1", buttons_per_group}}, {5, 1, 1, 1}},
+        UnlockCase{"ValuesFarPastTheEnd", {{"Unlock_levels1", 99}, {"Unlock_levels3", 1000}}, {5, 1, 5, 1}},
+        UnlockCase{"EveryGroupPastTheEnd",
+                   {{"Unlock_levels1", 7}, {"Unlock_levels2", 7}, {"Unlock_levels3", 7}, {"Unlock_levels4", 7}},
+                   {5, 5, 5, 5}},
+        // A damaged saved value below 0 opens nothing of its group, not even the first level.
+        UnlockCase{"NegativeValue", {{"Unlock_levels4", -1}, {"Unlock_levels2", 1}}, {1, 2, 1, 0}}),
+    [](const ::testing::TestParamInfo<UnlockCase>& p) { return std::string(p.param.name); });
+
+class MainMenu : public MenuGame {};
+
+TEST_F(MainMenu, ComingBackAfterProgressOpensOneMoreButtonAndKeepsOneAdLayer) {
+    eng::LogCapture log;
+    open_menu();
+    admobads* adapter = admobads::instance.get();
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_FALSE(level_button(0, 1).interactable);
+
+    // A level won meanwhile raised the key; returning to the menu reflects it.
+    store().set_int(keys::Unlock_levels1, 1);
+    open_menu();
+    EXPECT_TRUE(level_button(0, 1).interactable);
+    EXPECT_FALSE(lock_shown(0, 1));
+    EXPECT_FALSE(level_button(0, 2).interactable);
+
+    int layers = 0;
+    for (auto* root : world().roots())
+        if (root->name() == "AdLayer") ++layers;
+    EXPECT_EQ(layers, 1);
+    EXPECT_EQ(log.count("Occur"), 1u) << "the second visit's copy gives way";
+    EXPECT_EQ(admobads::instance.get(), adapter) << "the first adapter goes on serving the banner";
+    EXPECT_EQ(log.count("adscalled"), 1u);
+}
+
+// ---------------------------------------------------------------- opening the menu
+
+TEST_F(MainMenu, OpeningRestoresTimeResetsTheSpawnerAndPublishesTheController) {
+    world().set_time_scale(0);  // as a frozen result panel leaves it
+    ins_enemy::randomno = 2;
+    open_menu();
+    EXPECT_FLOAT_EQ(world().time_scale(), 1.0f);
+    EXPECT_EQ(ins_enemy::randomno, 0);
+    ASSERT_TRUE(mainmenucontroller::instance);
+    EXPECT_EQ(&mainmenucontroller::instance->game_object(), &object("Menu"));
+}
+
+TEST_F(MainMenu, WithoutThePrivacyFlagTheBannerIsLoadedButNeverShown) {
+    open_menu();
+    EXPECT_EQ(ads().calls_of("banner.load").size(), 1u);
+    EXPECT_TRUE(ads().calls_of("banner.show").empty());
+}
+
+TEST_F(MainMenu, ScreensStartAsTheMenuShowsThemFirst) {
+    open_menu();
+    for (const char* hidden : {"Canvas/Modes", "Canvas/Carsfooter", "Canvas/Loading", "Canvas/Environment1",
+                               "Canvas/Environment2", "Canvas/Environment3", "Canvas/Environment4"})
+        EXPECT_FALSE(active(hidden)) << hidden;
+    EXPECT_TRUE(active("Canvas/MainPanel"));
+    EXPECT_FALSE(component<eng::VehicleCameraController>("CameraRoot/Camera").enabled());
+    EXPECT_TRUE(component<camrotate>("CameraRoot").enabled());
+    auto& music = component<eng::AudioSource>("Music");
+    EXPECT_TRUE(music.is_playing());
+    EXPECT_TRUE(music.loop);
+}
+
+// ---------------------------------------------------------------- choosing and starting a level
+
+TEST_F(MainMenu, AnEnvironmentButtonOpensItsPanelStoresItsIndexAndClicks) {
+    open_menu();
+    auto& click_source = component<eng::AudioSource>("Click");
+    ASSERT_TRUE(click("Canvas/MainPanel/ModeSelect"));
+    ASSERT_TRUE(click("Canvas/Modes/EnvButton3"));
+    EXPECT_TRUE(active("Canvas/Environment3"));
+    EXPECT_FALSE(active("Canvas/Environment1"));
+    EXPECT_EQ(store().get_int(keys::environmentselectvalue), 2);
+    EXPECT_EQ(click_source.one_shot_count(), 1);
+}
+
+TEST_F(MainMenu, ALevelButtonStoresTheLevelShowsLoadingClicksAndLoadsTheLevelScene) {
+    store().set_int(keys::Unlock_levels2, 1);
+    open_menu();
+    auto& click_source = component<eng::AudioSource>("Click");
+    ASSERT_TRUE(click("Canvas/MainPanel/ModeSelect"));
+    ASSERT_TRUE(click("Canvas/Modes/EnvButton2"));
+    int clicks_before = click_source.one_shot_count();
+
+    EXPECT_FALSE(click(level_path(1, 2))) << "a locked level cannot be pressed";
+    EXPECT_EQ(store().get_int(keys::Selected_level, -1), -1);
+    EXPECT_FALSE(world().scene_load_pending());
+
+    ASSERT_TRUE(click(level_path(1, 1)));
+    EXPECT_EQ(store().get_int(keys::Selected_level, -1), 1);
+    EXPECT_TRUE(active("Canvas/Loading"));
+    EXPECT_EQ(click_source.one_shot_count(), clicks_before + 1);
+    EXPECT_EQ(world().scene_name(), "MainMenu") << "the load waits for the next frame";
+    frames(1);
+    EXPECT_EQ(world().scene_name(), "Mode1");
+}
+
+TEST_F(MainMenu, ChoicesOfModeAndWeatherOutliveAVisitToAnotherScene) {
+    open_menu();
+    ASSERT_TRUE(click("Canvas/MainPanel/ModeSelect"));
+    ASSERT_TRUE(click("Canvas/Modes/ModeChoice3"));
+    ASSERT_TRUE(click("Canvas/Modes/Weather4"));
+    EXPECT_EQ(mainmenucontroller::mode_env, 2);
+    EXPECT_EQ(mainmenucontroller::select_weather, 3);
+
+    world().load_scene("FreeMode");
+    frames(2);
+    ASSERT_EQ(world().scene_name(), "FreeMode");
+    EXPECT_EQ(mainmenucontroller::mode_env, 2);
+    EXPECT_EQ(mainmenucontroller::select_weather, 3);
+
+    open_menu();
+    EXPECT_EQ(mainmenucontroller::mode_env, 2) << "a later visit that chooses nothing keeps the choice";
+    EXPECT_EQ(mainmenucontroller::select_weather, 3);
+}
+
+// ---------------------------------------------------------------- free mode
+
+struct FreeModeCase {
+    const char* name;
+    float time_scale;       // set right after the press
+    double still_waiting;   // seconds after the press at which the menu is still open
+    double loaded_by;       // seconds after the press by which "FreeMode" is open; 0: never
+};
+
+void PrintTo(const FreeModeCase& c, std::ostream* os) { *os << c.name; }
+
+class FreeModeDelay : public MenuGame, public ::testing::WithParamInterface<FreeModeCase> {};
+
+TEST_P(FreeModeDelay, LoadingShowsAtOnceAndFreeModeFollowsTwoSecondsOfGameTimeLater) {
+    const FreeModeCase& c = GetParam();
+    open_menu();
+    ASSERT_TRUE(click("Canvas/MainPanel/FreeMode"));
+    EXPECT_TRUE(active("Canvas/Loading"));
+    world().set_time_scale(c.time_scale);
+    seconds(c.still_waiting);
+    EXPECT_EQ(world().scene_name(), "MainMenu");
+    EXPECT_TRUE(active("Canvas/Loading"));
+    if (c.loaded_by > 0) {
+        seconds(c.loaded_by - c.still_waiting);
+        EXPECT_EQ(world().scene_name(), "FreeMode");
+    } else {
+        seconds(10);
+        EXPECT_EQ(world().scene_name(), "MainMenu") << "frozen time holds the timed call";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeScales, FreeModeDelay,
+                         ::testing::Values(FreeModeCase{"NormalSpeed", 1.0f, 1.95, 2.1},
+                                           FreeModeCase{"HalfSpeed", 0.5f, 3.9, 4.2},
+                                           FreeModeCase{"Frozen", 0.0f, 3.0, 0}),
+                         [](const ::testing::TestParamInfo<FreeModeCase>& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------- vehicle view
+
+TEST_F(MainMenu, TheVehicleViewSwapsTheCamerasAndLeavingItHidesTheFooterButNotTheModes) {
+    open_menu();
+    auto& root = object("CameraRoot");
+    auto& vehicle_camera = component<eng::VehicleCameraController>("CameraRoot/Camera");
+    auto& rotator = component<camrotate>("CameraRoot");
+
+    eng::quat before = root.transform().rotation();
+    frames(10);
+    EXPECT_FALSE(eng::math::rotation_equals(root.transform().rotation(), before)) << "the showcase turns";
+
+    ASSERT_TRUE(click("Canvas/MainPanel/ModeSelect"));
+    EXPECT_TRUE(vehicle_camera.enabled());
+    EXPECT_FALSE(rotator.enabled());
+    EXPECT_TRUE(active("Canvas/Modes"));
+    EXPECT_TRUE(active("Canvas/Carsfooter"));
+    before = root.transform().rotation();
+    frames(10);
+    EXPECT_TRUE(eng::math::rotation_equals(root.transform().rotation(), before)) << "the root stands still";
+
+    ASSERT_TRUE(click("Canvas/Carsfooter/Back"));
+    EXPECT_FALSE(vehicle_camera.enabled());
+    EXPECT_TRUE(rotator.enabled());
+    EXPECT_FALSE(active("Canvas/Carsfooter"));
+    EXPECT_TRUE(active("Canvas/Modes"));
+    EXPECT_TRUE(active("Canvas/MainPanel"));
+}
+
+// ---------------------------------------------------------------- music, addresses, exit
+
+TEST_F(MainMenu, TheMusicSliderSetsTheMusicVolume) {
+    open_menu();
+    auto& music = component<eng::AudioSource>("Music");
+    ASSERT_TRUE(component<eng::Slider>("Canvas/MainPanel/MusicVolume").slide(0.3f));
+    EXPECT_FLOAT_EQ(music.volume, 0.3f);
+    ASSERT_TRUE(component<eng::Slider>("Canvas/MainPanel/MusicVolume").slide(4.0f));
+    EXPECT_FLOAT_EQ(music.volume, 1.0f) << "the slider's range bounds the volume";
+}
+
+TEST_F(MainMenu, RateAndMoreGamesOpenTheirSettingsAddresses) {
+    open_menu();
+    const std::string rate = eng::settings().get("rate_url");
+    const std::string more = eng::settings().get("more_games_url");
+    ASSERT_FALSE(rate.empty());
+    ASSERT_FALSE(more.empty());
+    ASSERT_TRUE(click("Canvas/MainPanel/RateUs"));
+    ASSERT_TRUE(click("Canvas/MainPanel/MoreGames"));
+    EXPECT_EQ(shell().opened(), (std::vector<std::string>{rate, more}));
+    nlohmann::json dump = world().dump_state();
+    EXPECT_EQ(dump["shell"]["opened"], nlohmann::json({rate, more}));
+}
+
+TEST_F(MainMenu, AnAddressMissingFromTheSettingsOpensNothingAndNamesTheKey) {
+    open_menu();
+    eng::set_settings(eng::Settings::from_text(R"({"rate_url": "https://example.org/rate"})", "thin settings"));
+    eng::LogCapture log;
+    ASSERT_TRUE(click("Canvas/MainPanel/MoreGames"));
+    EXPECT_TRUE(shell().opened().empty());
+    EXPECT_TRUE(log.contains("more_games_url"));
+    ASSERT_TRUE(click("Canvas/MainPanel/RateUs"));
+    EXPECT_EQ(shell().opened(), std::vector<std::string>{"https://example.org/rate"});
+}
+
+TEST_F(MainMenu, ExitAsksTheGameToQuit) {
+    open_menu();
+    EXPECT_FALSE(world().quit_requested());
+    ASSERT_TRUE(click("Canvas/MainPanel/Exit"));
+    EXPECT_TRUE(world().quit_requested());
+}
+
+// ---------------------------------------------------------------- what the scene data must hold
+
+struct BrokenMenuCase {
+    const char* name;
+    void (*damage)(nlohmann::json& scene);
+    const char* expected;  // part of the refusal message
+};
+
+void PrintTo(const BrokenMenuCase& c, std::ostream* os) { *os << c.name; }
+
+nlohmann::json& find_node(nlohmann::json& nodes, std::string_view id) {
+    for (auto& node : nodes) {
+        if (node.value("id", "") == id) return node;
+        if (node.contains("children"))
+            if (auto& found = find_node(node["children"], id); !found.is_null()) return found;
+    }
+    static nlohmann::json none;
+    none = nullptr;
+    return none;
+}
+
+nlohmann::json& menu_fields(nlohmann::json& scene) { return find_node(scene["objects"], "menu")["components"][0]["fields"]; }
+
+class BrokenMenuScene : public ::testing::TestWithParam<BrokenMenuCase> {
+protected:
+    void SetUp() override {
+        eng::ClassState::reset_all();
+        eng::Assets::set_root(source_root);  // clips and materials by name
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+        eng::ClassState::reset_all();
+    }
+    const std::filesystem::path source_root = std::filesystem::path(TR_SOURCE_DIR) / "assets";
+    std::filesystem::path root;
+};
+
+TEST_P(BrokenMenuScene, IsRefusedNamingWhatIsMissing) {
+    const BrokenMenuCase& c = GetParam();
+    std::ifstream in(source_root / "scenes" / "MainMenu.json");
+    nlohmann::json scene = nlohmann::json::parse(in);
+
+    root = std::filesystem::temp_directory_path() / ("turret-rally-broken-menu-" + std::to_string(::getpid()) + c.name);
+    std::filesystem::create_directories(root / "scenes");
+    std::ofstream(root / "scenes" / "MainMenu.json") << scene.dump();
+    std::vector<std::string> errors;
+    auto intact = std::make_shared<eng::data::JsonSceneSource>(root);
+    ASSERT_NE(intact->prepare("MainMenu", errors), nullptr) << (errors.empty() ? "" : errors.front());
+
+    c.damage(scene);
+    std::ofstream(root / "scenes" / "MainMenu.json") << scene.dump();
+    auto source = std::make_shared<eng::data::JsonSceneSource>(root);
+    EXPECT_EQ(source->prepare("MainMenu", errors), nullptr);
+    std::string all;
+    for (auto& e : errors) all += e + "\n";
+    EXPECT_NE(all.find(c.expected), std::string::npos) << all;
+    EXPECT_NE(all.find("MainMenu.json"), std::string::npos) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, BrokenMenuScene,
+    ::testing::Values(
+        BrokenMenuCase{"LevelButtonWithoutLock",
+                       [](nlohmann::json& s) { find_node(s["objects"], "env2_level3")["children"].erase(1); },
+                       "levels2/2 (\"Canvas/Environment2/Level3\") needs its lock overlay as child 1"},
+        BrokenMenuCase{"EmptyGroup", [](nlohmann::json& s) { menu_fields(s)["levels4"] = nlohmann::json::array(); },
+                       "levels4 needs at least one level button"},
+        BrokenMenuCase{"CameraWithoutVehicleController",
+                       [](nlohmann::json& s) { menu_fields(s)["cam"] = "#showcase_car"; },
+                       "cam needs a VehicleCameraController"},
+        BrokenMenuCase{"NoMusicSlider", [](nlohmann::json& s) { menu_fields(s).erase("sound_slider"); },
+                       "sound_slider is not set"},
+        BrokenMenuCase{"AdLayerSwitchedOff",
+                       [](nlohmann::json& s) { find_node(s["objects"], "ad_layer")["active"] = false; },
+                       "admobads on \"AdLayer\" is disabled or on an inactive object"}),
+    [](const ::testing::TestParamInfo<BrokenMenuCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
