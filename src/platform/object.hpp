@@ -291,6 +291,7 @@ private:
     bool pending_destroy_ = false;
     bool keep_alive_ = false;
     bool awaiting_batch_ = false;
+    bool has_dead_components_ = false;
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
 };

@@ -122,7 +122,7 @@ TEST_F(Lifecycle, DestroyingAParentTakesTheWholeTree) {
     frame(world);
     EXPECT_FALSE(child_ref);
     EXPECT_EQ(journal.back(), "c.destroyed");
-    EXPECT_TRUE(world.objects().empty());
+    EXPECT_TRUE(world.roots().empty());
 }
 
 TEST_F(Lifecycle, AThrowingCallbackIsLoggedAndOthersStillRun) {
@@ -167,6 +167,49 @@ TEST(LifecycleDoomed, AnObjectDestroyedBeforeItsFirstFrameNeverStarts) {
     }
     frame(world);
     EXPECT_EQ(journal, (Journal{"p.created", "p.enabled", "p.disabled", "p.destroyed"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Effects are made and destroyed every frame in play; the world must keep dispatching the
+// survivors, keep references of the dead empty, and not keep the dead forever.
+TEST(LifecycleChurn, ShortLivedObjectsComeAndGoWhileOthersKeepRunning) {
+    eng::World world;
+    Journal journal;
+    auto& survivor = add_probe(world.create_object("survivor"), journal, "survivor");
+    std::vector<eng::Ref<Probe>> dead;
+    for (int f = 0; f < 300; ++f) {
+        for (int i = 0; i < 10; ++i) {
+            auto& effect = world.create_object("effect");
+            auto& p = effect.add_component<Probe>();
+            world.destroy(effect, i % 2 ? 0.0f : 0.05f);
+            if (f % 50 == 0) dead.push_back(&p);
+        }
+        frame(world);
+    }
+    EXPECT_EQ(survivor.frames, 300);
+    for (auto& r : dead) EXPECT_FALSE(r);
+    EXPECT_LT(world.objects().size(), 1500u) << "the dead leave the world in batches";
+}
+
+TEST(LifecycleChurn, ADestroyedComponentAloneStopsAndItsNeighboursGoOn) {
+    eng::World world;
+    Journal journal;
+    auto& o = world.create_object("o");
+    auto& a = add_probe(o, journal, "a");
+    auto& b = add_probe(o, journal, "b");
+    frame(world);
+    eng::Ref<Probe> a_ref(a);
+    world.destroy(a);
+    frame(world);
+    EXPECT_FALSE(a_ref);
+    EXPECT_EQ(o.get_component<Probe>(), &b);
+    EXPECT_EQ(o.components().size(), 1u);
+    int before = b.frames;
+    frame(world, 3);
+    EXPECT_EQ(b.frames, before + 3);
 }
 
 }  // namespace

@@ -122,7 +122,10 @@ void World::Impl::destroy_component_now(Component& c) {
     c.destroyed_ = true;
     c.runnable_ = false;
     sequences_of.erase(&c);
-    lists_dirty = true;
+    if (!c.object_->has_dead_components_) {
+        c.object_->has_dead_components_ = true;
+        objects_with_dead_components.push_back(c.object_);
+    }
 }
 
 void World::Impl::destroy_now(GameObject& object) {
@@ -135,13 +138,13 @@ void World::Impl::destroy_now(GameObject& object) {
         auto components = o->components_;
         for (auto& c : components) destroy_component_now(*c);
         o->destroyed_ = true;
+        ++dead_objects;
     }
     if (Transform* parent = object.transform_.parent()) {
         auto& siblings = parent->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform_), siblings.end());
         object.transform_.parent_ = nullptr;
     }
-    lists_dirty = true;
 }
 
 void World::Impl::apply_pending_destroys() {
@@ -160,17 +163,32 @@ void World::Impl::apply_pending_destroys() {
 }
 
 void World::Impl::compact() {
-    if (!lists_dirty) return;
-    lists_dirty = false;
-    auto dead = [](Component* c) { return c->destroyed_; };
-    for (auto* list : {&physics_list, &frame_list, &late_list, &gui_list, &joining})
-        list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
-    for (auto& o : w.objects_) {
+    // A destroyed component leaves its object's list now but waits in the graveyard until the
+    // dispatch lists are swept, which happens only once enough have died: sweeping every frame
+    // would cost a pass over the whole world whenever anything is destroyed.
+    for (GameObject* o : objects_with_dead_components) {
         auto& cs = o->components_;
-        cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->destroyed_; }), cs.end());
+        auto first_dead = std::stable_partition(cs.begin(), cs.end(), [](auto& c) { return !c->destroyed_; });
+        std::move(first_dead, cs.end(), std::back_inserter(graveyard));
+        cs.erase(first_dead, cs.end());
+        o->has_dead_components_ = false;
     }
-    auto& objs = w.objects_;
-    objs.erase(std::remove_if(objs.begin(), objs.end(), [](auto& o) { return o->destroyed_; }), objs.end());
+    objects_with_dead_components.clear();
+
+    const std::size_t listed = physics_list.size() + frame_list.size() + late_list.size() + gui_list.size();
+    if (!graveyard.empty() && (graveyard.size() * 4 >= listed + 64 || graveyard.size() >= 1024)) {
+        auto dead = [](Component* c) { return c->destroyed_; };
+        for (auto* list : {&physics_list, &frame_list, &late_list, &gui_list, &joining})
+            list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+        graveyard.clear();
+    }
+
+    // Destroyed objects read as destroyed to every search; they leave the list in batches too.
+    if (dead_objects > 0 && (dead_objects * 4 >= w.objects_.size() + 64 || dead_objects >= 1024)) {
+        auto& objs = w.objects_;
+        objs.erase(std::remove_if(objs.begin(), objs.end(), [](auto& o) { return o->destroyed_; }), objs.end());
+        dead_objects = 0;
+    }
 }
 
 // ---------------- scenes ----------------

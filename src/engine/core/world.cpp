@@ -30,6 +30,7 @@ World::~World() {
         for (auto& c : o->components_) c->destroyed_ = true;
     systems_.clear();
     objects_.clear();
+    impl_->graveyard.clear();
     live_worlds.erase(std::remove(live_worlds.begin(), live_worlds.end(), this), live_worlds.end());
 }
 

@@ -43,8 +43,11 @@ struct World::Impl {
     // Components added since the last dispatch join the lists before the next one, so a list never
     // changes while it is being walked (new components cannot have started yet anyway).
     std::vector<Component*> joining;
-    bool lists_dirty = false;
     void merge_joining();
+    // Destroyed components and objects waiting for the next sweep (see compact()).
+    std::vector<std::shared_ptr<Component>> graveyard;
+    std::vector<GameObject*> objects_with_dead_components;
+    std::size_t dead_objects = 0;
     std::vector<std::weak_ptr<Component>> start_queue;
 
     struct TimedCall {
