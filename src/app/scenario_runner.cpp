@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "engine/ads/local_ads.hpp"
 #include "engine/ui/headless_gui.hpp"
 #include "platform/log.hpp"
 #include "platform/store.hpp"
@@ -176,12 +178,19 @@ public:
             if (std::abs(world_.time_scale() - want) > 1e-4)
                 failed(fmt::format("expected time scale {}, found {}", want, world_.time_scale()));
         } else if (verb == "expect-log" || verb == "expect-no-log") {
-            need(1, 1, "expect-log|expect-no-log TEXT");
+            if (verb == "expect-log")
+                need(1, 2, "expect-log TEXT [N]");
+            else
+                need(1, 1, "expect-no-log TEXT");
+            long long want = w.size() == 3 ? parse_integer(w[2], "N") : -1;
             std::size_t hits = 0;
             std::string first;
             for (auto& line : eng::Log::lines())
                 if (line.text.find(w[1]) != std::string::npos && hits++ == 0) first = line.text;
-            if (verb == "expect-log" && hits == 0) failed(fmt::format("expected a log line containing \"{}\", found none", w[1]));
+            if (verb == "expect-log" && want < 0 && hits == 0)
+                failed(fmt::format("expected a log line containing \"{}\", found none", w[1]));
+            if (want >= 0 && static_cast<long long>(hits) != want)
+                failed(fmt::format("expected {} log lines containing \"{}\", found {}", want, w[1], hits));
             if (verb == "expect-no-log" && hits > 0)
                 failed(fmt::format("expected no log line containing \"{}\", found {} (first: \"{}\")", w[1], hits, first));
         } else if (verb == "expect-count") {
@@ -193,6 +202,22 @@ public:
         } else if (verb == "expect-field") {
             need(4, 4, "expect-field PATH TYPE FIELD VALUE");
             expect_field(w);
+        } else if (verb == "load-scene") {
+            need(1, 1, "load-scene NAME");
+            load_scene(w[1]);
+        } else if (verb == "ad-ready") {
+            need(2, 2, "ad-ready PLACEMENT true|false");
+            bool ready = parse_bool(w[2]);
+            ad_ledger("ad-ready").set_placement_ready(w[1], ready);
+        } else if (verb == "expect-ads-shown") {
+            need(1, 1, "expect-ads-shown AD,AD,...");
+            expect_ads_shown(w[1]);
+        } else if (verb == "expect-analytics") {
+            need(1, 1, "expect-analytics NAME");
+            expect_analytics(w[1]);
+        } else if (verb == "expect-dump") {
+            need(2, 2, "expect-dump POINTER VALUE");
+            expect_dump(w[1], w[2]);
         } else if (verb == "dump") {
             need(1, 1, "dump FILE");
             std::ofstream out(w[1]);
@@ -282,6 +307,75 @@ private:
         if (want.is_discarded()) want = w[4];  // a bare word is a string
         if (!json_matches(want, found))
             failed(fmt::format("expected {}.{} of {} = {}, found {}", c.type_name(), w[3], w[1], want.dump(), found.dump()));
+    }
+
+    // The request takes effect at the start of the next frame, so one frame runs here and the
+    // line fails to run unless that frame opened the scene.
+    void load_scene(const std::string& name) {
+        if (!world_.load_scene(name)) malformed(fmt::format("scene \"{}\" cannot be loaded (see the log)", name));
+        step_(1);
+        if (world_.scene_name() != name)
+            malformed(fmt::format("scene \"{}\" did not open, \"{}\" is still active (see the log)", name, world_.scene_name()));
+    }
+
+    eng::ads::AdLedger& ad_ledger(const char* verb) {
+        auto* ads = world_.system<eng::ads::LocalAdsSystem>();
+        if (!ads) malformed(fmt::format("{}: this run has no local ad networks", verb));
+        return ads->ledger();
+    }
+
+    // Each ad is named by its format ("interstitial", "rewarded_video"), a placement ad by its
+    // placement name, so a rotation reads "interstitial,interstitial,video".
+    void expect_ads_shown(const std::string& list) {
+        std::vector<std::string> want;
+        for (std::size_t from = 0; !list.empty();) {
+            std::size_t comma = list.find(',', from);
+            want.push_back(list.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+        std::vector<std::string> got;
+        for (auto& ad : ad_ledger("expect-ads-shown").shown())
+            got.push_back(ad.format == "placement" ? ad.target : ad.format);
+        auto joined = [](const std::vector<std::string>& names) {
+            std::string out;
+            for (auto& n : names) out += (out.empty() ? "" : ",") + n;
+            return out.empty() ? std::string("none") : out;
+        };
+        if (got != want) failed(fmt::format("expected ads shown {}, found {}", joined(want), joined(got)));
+    }
+
+    void expect_analytics(const std::string& name) {
+        auto file = world_.data_dir() / "analytics.jsonl";
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        std::vector<std::string> names;
+        while (std::getline(in, line)) {
+            auto event = nlohmann::json::parse(line, nullptr, false);
+            if (event.is_object() && event.contains("name") && event["name"].is_string())
+                names.push_back(event["name"].get<std::string>());
+        }
+        if (std::find(names.begin(), names.end(), name) != names.end()) return;
+        std::string seen;
+        for (auto& n : names) seen += (seen.empty() ? "\"" : ", \"") + n + "\"";
+        failed(fmt::format("expected an analytics event \"{}\" in {}, found {}", name, file.filename().string(),
+                           seen.empty() ? "no events" : seen));
+    }
+
+    void expect_dump(const std::string& pointer, const std::string& value) {
+        nlohmann::json::json_pointer where;
+        try {
+            where = nlohmann::json::json_pointer(pointer);
+        } catch (const nlohmann::json::exception&) {
+            malformed(fmt::format("POINTER must be a JSON pointer such as /audio/sources/0/volume, got \"{}\"", pointer));
+        }
+        nlohmann::json want = nlohmann::json::parse(value, nullptr, false);
+        if (want.is_discarded()) want = value;  // a bare word is a string
+        nlohmann::json state = world_.dump_state();
+        if (!state.contains(where)) failed(fmt::format("expected {} = {} in the state dump, found nothing there", pointer, want.dump()));
+        const nlohmann::json& found = state.at(where);
+        if (!json_matches(want, found))
+            failed(fmt::format("expected {} = {} in the state dump, found {}", pointer, want.dump(), found.dump()));
     }
 
     eng::World& world_;
