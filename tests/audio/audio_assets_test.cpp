@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "support/asset_context.hpp"
 #include "platform/assets.hpp"
 #include "platform/audio.hpp"
 #include "platform/registration.hpp"
@@ -86,15 +87,7 @@ TEST(ShippedSounds, EveryClipIsSmallMono16BitAt22050) {
     }
 }
 
-struct AssetContext : eng::LoadContext {
-    eng::ObjectRef object(std::string_view) override { return {}; }
-    eng::Component* component(std::string_view, std::string_view) override { return nullptr; }
-    std::shared_ptr<const eng::Template> template_named(std::string_view) override { return nullptr; }
-    std::shared_ptr<const void> asset(std::string_view kind, std::string_view name) override {
-        std::string error;
-        return eng::Assets::get(kind, name, error);
-    }
-};
+using test_support::AssetContext;
 
 TEST(AudioSceneData, FieldsLoadAndRulesCatchBadValues) {
     eng::Assets::set_root(std::filesystem::path(TR_SOURCE_DIR) / "assets");

@@ -4,20 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "support/asset_context.hpp"
 #include "platform/assets.hpp"
 #include "platform/reflect.hpp"
 
 namespace visuals_test {
 
-struct AssetContext : eng::LoadContext {
-    eng::ObjectRef object(std::string_view) override { return {}; }
-    eng::Component* component(std::string_view, std::string_view) override { return nullptr; }
-    std::shared_ptr<const eng::Template> template_named(std::string_view) override { return nullptr; }
-    std::shared_ptr<const void> asset(std::string_view kind, std::string_view name) override {
-        std::string error;
-        return eng::Assets::get(kind, name, error);
-    }
-};
+using test_support::AssetContext;
 
 // Loads each field of `fields` into the component; returns the first problem or "".
 inline std::string load_fields(eng::Component& c, const nlohmann::json& fields) {
