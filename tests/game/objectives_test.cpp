@@ -38,6 +38,16 @@ TEST_F(LevelWorld, TheMenusModeChoiceActivatesItsEnvironment) {
     EXPECT_FALSE(scene.kills->Envs[0]->active_self());
 }
 
+TEST_F(LevelWorld, OutOfRangeModeAndLevelAreClampedForTheObjective) {
+    eng::LogCapture log;
+    mainmenucontroller::mode_env = 9;
+    open_level(7);  // past the kill table's three entries
+    EXPECT_TRUE(scene.kills->Envs[3]->active_self());
+    EXPECT_EQ(scene.kills->no_kills, 0) << "the last entry's target";
+    EXPECT_TRUE(log.contains("mode_env 9 is outside 0..3"));
+    EXPECT_TRUE(log.contains("Selected_level 7 is outside 0..2"));
+}
+
 struct Chain {
     std::vector<eng::GameObject*> triggers;
 };
