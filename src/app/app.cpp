@@ -11,6 +11,7 @@
 
 #include "app/asset_check.hpp"
 #include "app/scenario_runner.hpp"
+#include "app/window/window_entry.hpp"
 #include "engine/input/input_system.hpp"
 #include "platform/assets.hpp"
 #include "platform/class_state.hpp"
@@ -134,7 +135,7 @@ int run(const Options& options) {
     if (!game.boot()) return 2;
     eng::World& world = game.world();
 
-    if (!options.headless) eng::Log::warning("no window yet: running without one at the headless frame rate");
+    if (!options.headless) return window::run(game, options);
     int script_code = 0;
     if (options.script) script_code = ScenarioRunner(world, options.fps, script_input(world)).run_file(*options.script, std::cerr);
     // --run-for counts real seconds of frames at the fixed rate, so runs repeat exactly.

@@ -1,0 +1,49 @@
+#include "app/window/ad_panels.hpp"
+
+#include <fmt/format.h>
+
+#include "app/window/ui_scale.hpp"
+
+namespace app::window {
+
+std::string AdPanels::title_of(std::string_view format) {
+    return format == "interstitial" ? "INTERSTITIAL (test ad)" : "VIDEO (test ad)";
+}
+
+void AdPanels::update(const eng::ads::AdLedger& ledger, double now) {
+    const auto& shown = ledger.shown();
+    // A cleared ledger starts counting again from its first entry.
+    if (seen_ > shown.size()) seen_ = 0;
+    if (seen_ == shown.size()) return;
+    const eng::ads::ShownAd& latest = shown.back();
+    panel_ = AdPanel{title_of(latest.format), fmt::format("{} network: {}", latest.network, latest.target), now};
+    seen_ = shown.size();
+}
+
+const AdPanel* AdPanels::current(double now) const {
+    if (!panel_ || now - panel_->shown_at >= panel_seconds) return nullptr;
+    return &*panel_;
+}
+
+bool AdPanels::click(double now) {
+    if (!current(now)) return false;
+    panel_.reset();
+    return true;
+}
+
+std::vector<BannerStrip> AdPanels::banner_strips(const eng::ads::AdLedger& ledger) {
+    std::vector<BannerStrip> strips;
+    for (const auto& banner : ledger.banners()) {
+        if (!banner->on_screen()) continue;
+        BannerStrip strip;
+        if (banner->position == eng::ads::BannerPosition::bottom)
+            strip.rect = {0, UiScale::reference_height - banner_height, UiScale::reference_width, banner_height};
+        else
+            strip.rect = {0, 0, corner_banner_width, banner_height};
+        strip.caption = fmt::format("BANNER (test ad) {}", banner->unit);
+        strips.push_back(std::move(strip));
+    }
+    return strips;
+}
+
+}  // namespace app::window

@@ -1,0 +1,268 @@
+#include "app/window/game_window.hpp"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <cstdlib>
+
+#include "app/window/ad_painter.hpp"
+#include "app/window/ad_panels.hpp"
+#include "app/window/frame_target.hpp"
+#include "app/window/imgui_gui.hpp"
+#include "app/window/key_names.hpp"
+#include "app/window/scene_renderer.hpp"
+#include "app/window/ui_fonts.hpp"
+#include "app/window/ui_painter.hpp"
+#include "app/window/ui_pointer.hpp"
+#include "app/window/ui_scale.hpp"
+#include "engine/ads/local_ads.hpp"
+#include "engine/input/input_system.hpp"
+#include "engine/shell/shell_system.hpp"
+
+namespace app::window {
+
+namespace {
+// Mouse axes and the wheel in the units the game's speeds are tuned for: a tenth per pixel,
+// a tenth per wheel notch.
+constexpr float mouse_axis_per_pixel = 0.1f;
+constexpr float scroll_per_notch = 0.1f;
+}  // namespace
+
+struct GameWindow::Impl {
+    eng::World& world;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool sdl_started = false;
+    bool imgui_started = false;
+    bool vsync = false;
+    Uint64 opened_at = 0;
+
+    UiFonts fonts;
+    std::unique_ptr<ImGuiGui> gui;
+    std::unique_ptr<SceneRenderer> scene;
+    std::unique_ptr<FrameTarget> target;
+    UiPointer pointer;
+    AdPanels ads;
+
+    explicit Impl(eng::World& w) : world(w) {}
+    ~Impl();
+
+    eng::InputSystem* feed() const { return world.system<eng::InputSystem>(); }
+    const eng::ads::AdLedger* ledger() const {
+        auto* ads_system = world.system<eng::ads::LocalAdsSystem>();
+        return ads_system ? &ads_system->ledger() : nullptr;
+    }
+    UiScale scale() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return UiScale(w, h);
+    }
+    double clock() const {
+        return static_cast<double>(SDL_GetPerformanceCounter() - opened_at) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+    void feed_screen_size() {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        if (auto* in = feed(); in && w > 0 && h > 0) in->set_screen_size(w, h);
+    }
+    void key(const SDL_KeyboardEvent& e, bool down) {
+        if (e.repeat) return;
+        std::string name = input_key_name(SDL_GetKeyName(e.keysym.sym));
+        auto* in = feed();
+        if (name.empty() || !in) return;
+        if (down) in->key_down(name);
+        else in->key_up(name);
+    }
+    void mouse_button(const SDL_MouseButtonEvent& e, bool down);
+};
+
+GameWindow::Impl::~Impl() {
+    // GL objects go while their context is still current.
+    gui.reset();
+    scene.reset();
+    target.reset();
+    if (imgui_started) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    if (auto* shell = world.system<eng::ShellSystem>()) shell->set_frame_grabber(nullptr);
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    if (sdl_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void GameWindow::Impl::mouse_button(const SDL_MouseButtonEvent& e, bool down) {
+    std::string name = input_mouse_name(e.button);
+    if (auto* in = feed(); in && !name.empty()) {
+        if (down) in->key_down(name);
+        else in->key_up(name);
+    }
+    if (e.button != SDL_BUTTON_LEFT) return;
+    vec2 point = scale().to_reference({static_cast<float>(e.x), static_cast<float>(e.y)});
+    if (down) {
+        // A test ad on screen takes the click; so does a control of the immediate-mode GUI.
+        if (ads.click(clock())) return;
+        if (gui && gui->pointer_over_control()) return;
+        pointer.down(world, point);
+    } else {
+        pointer.up(world, point);
+    }
+}
+
+GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GameWindow::~GameWindow() = default;
+
+std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSettings& settings, bool visible,
+                                             std::string& error, OpenError& why) {
+    auto impl = std::make_unique<Impl>(world);
+    why = OpenError::no_display;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = fmt::format("no display: run with --headless or under Xvfb ({})", SDL_GetError());
+        return nullptr;
+    }
+    impl->sdl_started = true;
+    // With no display SDL falls back to drivers that show nothing; a player would see no window.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        error = "no display: run with --headless or under Xvfb";
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    impl->window = SDL_CreateWindow("Turret Rally", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                                    settings.height, flags);
+    if (!impl->window) {
+        error = fmt::format("no display: run with --headless or under Xvfb ({})", SDL_GetError());
+        return nullptr;
+    }
+    impl->context = SDL_GL_CreateContext(impl->window);
+    if (!impl->context) {
+        why = OpenError::no_context;
+        error = fmt::format("no OpenGL 3.3 core context on this display: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(impl->window, impl->context);
+    impl->vsync = SDL_GL_SetSwapInterval(1) == 0;
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // nothing of the GUI's layout is worth a file
+    ImGui::StyleColorsDark();
+    impl->fonts = UiFonts::load();
+    ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->context);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    impl->imgui_started = true;
+
+    impl->scene = std::make_unique<SceneRenderer>();
+    std::string shader_error;
+    if (!impl->scene->init(shader_error)) {
+        why = OpenError::no_renderer;
+        error = "the renderer cannot start: " + shader_error;
+        return nullptr;
+    }
+    impl->target = std::make_unique<FrameTarget>();
+    impl->gui = std::make_unique<ImGuiGui>(impl->fonts);
+    impl->opened_at = SDL_GetPerformanceCounter();
+    impl->feed_screen_size();
+
+    auto window = std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
+    if (auto* shell = world.system<eng::ShellSystem>()) {
+        GameWindow* self = window.get();
+        shell->set_frame_grabber([self](eng::RgbaImage& image) { return self->grab(image); });
+    }
+    why = OpenError::none;
+    return window;
+}
+
+bool GameWindow::pump_events() {
+    Impl& m = *impl_;
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        switch (e.type) {
+            case SDL_QUIT: open = false; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) m.feed_screen_size();
+                break;
+            case SDL_KEYDOWN: m.key(e.key, true); break;
+            case SDL_KEYUP: m.key(e.key, false); break;
+            case SDL_MOUSEBUTTONDOWN: m.mouse_button(e.button, true); break;
+            case SDL_MOUSEBUTTONUP: m.mouse_button(e.button, false); break;
+            case SDL_MOUSEMOTION:
+                if (auto* in = m.feed())
+                    in->mouse_move(static_cast<float>(e.motion.xrel) * mouse_axis_per_pixel,
+                                   -static_cast<float>(e.motion.yrel) * mouse_axis_per_pixel);
+                m.pointer.move(m.scale().to_reference({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+                break;
+            case SDL_MOUSEWHEEL:
+                if (auto* in = m.feed()) in->scroll(static_cast<float>(e.wheel.y) * scroll_per_notch);
+                break;
+            default: break;
+        }
+    }
+    return open;
+}
+
+void GameWindow::frame(double real_seconds) {
+    Impl& m = *impl_;
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(m.window, &w, &h);
+    SDL_GL_GetDrawableSize(m.window, &dw, &dh);
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    m.gui->begin_pass(w, h);
+    m.world.step(real_seconds);
+    m.gui->end_pass();
+
+    UiScale scale(w, h);
+    UiPainter(m.fonts).paint(m.world, scale, *ImGui::GetBackgroundDrawList());
+    double now = m.clock();
+    std::vector<BannerStrip> banners;
+    if (const auto* ledger = m.ledger()) {
+        m.ads.update(*ledger, now);
+        banners = AdPanels::banner_strips(*ledger);
+    }
+    paint_ads(*ImGui::GetForegroundDrawList(), m.fonts, scale, banners, m.ads.current(now), w, h);
+    ImGui::Render();
+
+    m.target->begin(dw, dh);
+    m.scene->draw(m.world, dw, dh);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    m.target->present();
+    SDL_GL_SwapWindow(m.window);
+}
+
+bool GameWindow::grab(eng::RgbaImage& image) const { return impl_->target && impl_->target->read(image); }
+
+int GameWindow::width() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    return w;
+}
+
+int GameWindow::height() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    return h;
+}
+
+double GameWindow::clock() const { return impl_->clock(); }
+bool GameWindow::vsync() const { return impl_->vsync; }
+
+}  // namespace app::window

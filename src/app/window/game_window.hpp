@@ -1,0 +1,45 @@
+#pragma once
+// The game's window: an SDL2 window with an OpenGL 3.3 core context, the world drawn into it
+// every frame (scene, widgets, immediate-mode GUI, ad placeholders), and the player's keys,
+// mouse and window size fed to the game.
+#include <memory>
+#include <string>
+
+#include "app/window/window_settings.hpp"
+#include "engine/shell/png_writer.hpp"
+#include "platform/world.hpp"
+
+namespace app::window {
+
+class GameWindow {
+public:
+    enum class OpenError { none, no_display, no_context, no_renderer };
+
+    // Null with `error` (a line for the player) and `why` when no window can be shown.
+    static std::unique_ptr<GameWindow> open(eng::World& world, const WindowSettings& settings, bool visible,
+                                            std::string& error, OpenError& why);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Handles the events waiting; false once the player has closed the window.
+    bool pump_events();
+    // One frame: the world steps `real_seconds`, then everything is drawn and shown.
+    void frame(double real_seconds);
+    // The last frame shown, as the player saw it; false before the first.
+    bool grab(eng::RgbaImage& image) const;
+
+    int width() const;
+    int height() const;
+    // Real seconds since the window opened.
+    double clock() const;
+    bool vsync() const;
+
+    struct Impl;
+
+private:
+    explicit GameWindow(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace app::window

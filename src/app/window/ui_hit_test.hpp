@@ -1,0 +1,44 @@
+#pragma once
+// Which scene widget a pointer is over, and pressing it as a player would. Widgets are drawn
+// in hierarchy order (roots in scene order, a parent before its children), so the last one
+// drawn under the pointer is on top. An image drawn over a widget belongs to that widget when
+// it is the widget's own object or one of its children (a caption, an icon, a lock overlay);
+// any other image over it hides it from the pointer, as does a widget that cannot be pressed.
+#include <vector>
+
+#include "platform/object.hpp"
+#include "platform/ui.hpp"
+#include "platform/world.hpp"
+
+namespace app::window {
+
+using eng::quat;
+using eng::vec2;
+using eng::vec3;
+using eng::vec4;
+
+// Active objects with a rect, in drawing order.
+std::vector<eng::GameObject*> ui_draw_order(const eng::World& world);
+
+struct UiTarget {
+    eng::Button* button = nullptr;
+    eng::Toggle* toggle = nullptr;
+    eng::Slider* slider = nullptr;
+    eng::RectTransform::Rect rect{0, 0, 0, 0};  // the widget's rect on the reference screen
+
+    bool empty() const { return !button && !toggle && !slider; }
+    const eng::Component* widget() const;
+    friend bool operator==(const UiTarget& a, const UiTarget& b) { return a.widget() == b.widget(); }
+};
+
+// The pressable widget under a point of the reference screen, or an empty target.
+UiTarget widget_at(const eng::World& world, vec2 reference_point);
+
+// The slider value at a point: its position across the slider's rect, clamped to the ends.
+float slider_value_at(const eng::Slider& slider, const eng::RectTransform::Rect& rect, vec2 reference_point);
+
+// A player's press at the point: a button clicks, a toggle flips, a slider jumps there.
+// Returns whether anything happened.
+bool press(const UiTarget& target, vec2 reference_point);
+
+}  // namespace app::window

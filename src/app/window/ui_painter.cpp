@@ -1,0 +1,101 @@
+#include "app/window/ui_painter.hpp"
+
+#include <string>
+
+#include "app/window/ui_hit_test.hpp"
+
+namespace app::window {
+
+namespace {
+
+ImU32 colour_of(const eng::Color& c, float shade = 1) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r * shade, c.g * shade, c.b * shade, c.a));
+}
+
+ImVec2 top_left(const eng::RectTransform::Rect& r) { return {r.x, r.y}; }
+ImVec2 bottom_right(const eng::RectTransform::Rect& r) { return {r.x + r.width, r.y + r.height}; }
+
+template <class T>
+const T* enabled(const eng::GameObject& object) {
+    auto* c = object.get_component<T>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+const eng::Color default_widget_colour{0.85f, 0.85f, 0.85f, 1};
+const eng::Color widget_outline{0, 0, 0, 0.35f};
+
+void paint_toggle(ImDrawList& list, const eng::Toggle& toggle, const eng::RectTransform::Rect& r) {
+    float side = glm::min(r.width, r.height) * 0.8f;
+    eng::RectTransform::Rect box{r.x + (r.height - side) / 2, r.y + (r.height - side) / 2, side, side};
+    float shade = toggle.interactable ? 1.0f : 0.6f;
+    list.AddRectFilled(top_left(box), bottom_right(box), colour_of({0.95f, 0.95f, 0.95f, 1}, shade), side * 0.15f);
+    list.AddRect(top_left(box), bottom_right(box), colour_of(widget_outline), side * 0.15f, 0, 2);
+    if (toggle.is_on) {
+        ImVec2 a{box.x + side * 0.2f, box.y + side * 0.55f}, b{box.x + side * 0.42f, box.y + side * 0.78f},
+            c{box.x + side * 0.82f, box.y + side * 0.25f};
+        list.AddLine(a, b, colour_of({0.1f, 0.55f, 0.2f, 1}, shade), side * 0.14f);
+        list.AddLine(b, c, colour_of({0.1f, 0.55f, 0.2f, 1}, shade), side * 0.14f);
+    }
+}
+
+void paint_slider(ImDrawList& list, const eng::Slider& slider, const eng::RectTransform::Rect& r) {
+    float span = slider.max_value - slider.min_value;
+    float t = span != 0 ? glm::clamp((slider.value - slider.min_value) / span, 0.0f, 1.0f) : 0.0f;
+    float shade = slider.interactable ? 1.0f : 0.6f;
+    float track_height = r.height * 0.35f;
+    eng::RectTransform::Rect fill{r.x, r.y + (r.height - track_height) / 2, r.width * t, track_height};
+    list.AddRectFilled(top_left(fill), bottom_right(fill), colour_of({0.3f, 0.65f, 1, 1}, shade), track_height / 2);
+    float handle = r.height * 0.45f;
+    ImVec2 centre{r.x + r.width * t, r.y + r.height / 2};
+    list.AddCircleFilled(centre, handle, colour_of({0.95f, 0.95f, 0.95f, 1}, shade));
+    list.AddCircle(centre, handle, colour_of(widget_outline), 0, 2);
+}
+
+}  // namespace
+
+void UiPainter::centred_text(ImDrawList& list, ImFont* font, float size, const eng::RectTransform::Rect& r,
+                             ImU32 colour, std::string_view text) {
+    if (text.empty() || size <= 0) return;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    ImVec2 one_line = font->CalcTextSizeA(size, FLT_MAX, 0, begin, end);
+    float wrap = one_line.x > r.width ? r.width : 0;
+    ImVec2 extent = wrap > 0 ? font->CalcTextSizeA(size, FLT_MAX, wrap, begin, end) : one_line;
+    ImVec2 pos{r.x + (r.width - extent.x) / 2, r.y + (r.height - extent.y) / 2};
+    if (wrap > 0) pos.x = r.x;
+    list.AddText(font, size, pos, colour, begin, end, wrap);
+}
+
+void UiPainter::paint(const eng::World& world, const UiScale& scale, ImDrawList& list) const {
+    for (eng::GameObject* object : ui_draw_order(world)) {
+        auto* rt = object->get_component<eng::RectTransform>();
+        eng::RectTransform::Rect r = scale.to_window(rt->screen_rect(UiScale::reference_size()));
+        const auto* image = enabled<eng::Image>(*object);
+        const auto* button = enabled<eng::Button>(*object);
+        const auto* toggle = enabled<eng::Toggle>(*object);
+        const auto* slider = enabled<eng::Slider>(*object);
+        float rounding = glm::min(r.height, r.width) * 0.12f;
+
+        if (image) {
+            // A greyed-out button shows that it cannot be pressed.
+            float shade = button && !button->interactable ? 0.55f : 1.0f;
+            eng::RectTransform::Rect filled = r;
+            filled.width *= glm::clamp(image->fill_amount, 0.0f, 1.0f);
+            if (filled.width > 0 && image->color.a > 0)
+                list.AddRectFilled(top_left(filled), bottom_right(filled), colour_of(image->color, shade),
+                                   button ? rounding : 0);
+        } else if (button) {
+            list.AddRectFilled(top_left(r), bottom_right(r), colour_of(default_widget_colour, button->interactable ? 1 : 0.55f),
+                               rounding);
+        }
+        if (button) list.AddRect(top_left(r), bottom_right(r), colour_of(widget_outline), rounding, 0, 2);
+        if (toggle) paint_toggle(list, *toggle, r);
+        if (slider) paint_slider(list, *slider, r);
+        if (const auto* text = enabled<eng::Text>(*object)) {
+            float size = static_cast<float>(text->font_size) * scale.text_scale();
+            centred_text(list, fonts_.for_size(size), size, r, colour_of(text->color), text->text);
+        }
+    }
+}
+
+}  // namespace app::window

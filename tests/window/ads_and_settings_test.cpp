@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/window/ad_panels.hpp"
+#include "app/window/window_settings.hpp"
+#include "engine/ads/ad_ledger.hpp"
+
+namespace {
+
+using app::window::AdPanels;
+using eng::ads::AdLedger;
+
+TEST(AdPanels, EachShownAdPutsUpItsMarkedPanelForASecond) {
+    struct Case {
+        const char* format;
+        const char* title;
+    };
+    for (const Case& c : {Case{"interstitial", "INTERSTITIAL (test ad)"}, Case{"rewarded_video", "VIDEO (test ad)"},
+                          Case{"placement", "VIDEO (test ad)"}}) {
+        SCOPED_TRACE(c.format);
+        AdLedger ledger;
+        AdPanels panels;
+        panels.update(ledger, 0);
+        EXPECT_EQ(panels.current(0), nullptr);
+        ledger.record_shown({"primary", c.format, "unit-7"});
+        panels.update(ledger, 10);
+        ASSERT_NE(panels.current(10), nullptr);
+        EXPECT_EQ(panels.current(10)->title, c.title);
+        EXPECT_NE(panels.current(10)->detail.find("unit-7"), std::string::npos);
+        EXPECT_NE(panels.current(10.99), nullptr);
+        panels.update(ledger, 10.5);  // nothing new: the panel keeps its time
+        EXPECT_EQ(panels.current(11.0), nullptr);
+    }
+}
+
+TEST(AdPanels, AClickClosesThePanelAndOnlyAPanelTakesClicks) {
+    AdLedger ledger;
+    AdPanels panels;
+    EXPECT_FALSE(panels.click(0));
+    ledger.record_shown({"primary", "interstitial", "i"});
+    panels.update(ledger, 1);
+    EXPECT_TRUE(panels.click(1.2));
+    EXPECT_EQ(panels.current(1.3), nullptr);
+    EXPECT_FALSE(panels.click(1.3));
+    panels.update(ledger, 1.4);
+    EXPECT_EQ(panels.current(1.4), nullptr) << "a closed ad does not come back";
+}
+
+TEST(AdPanels, SeveralShowsAtOnceShowTheLatestAndAClearedLedgerCountsAgain) {
+    AdLedger ledger;
+    AdPanels panels;
+    ledger.record_shown({"primary", "interstitial", "first"});
+    ledger.record_shown({"placement", "placement", "video"});
+    panels.update(ledger, 0);
+    ASSERT_NE(panels.current(0), nullptr);
+    EXPECT_EQ(panels.current(0)->title, "VIDEO (test ad)");
+
+    ledger.clear();
+    panels.update(ledger, 5);
+    ledger.record_shown({"primary", "interstitial", "after-clear"});
+    panels.update(ledger, 6);
+    ASSERT_NE(panels.current(6), nullptr);
+    EXPECT_EQ(panels.current(6)->title, "INTERSTITIAL (test ad)");
+}
+
+TEST(AdPanels, BannersOnShowGetAStripAtTheirPosition) {
+    AdLedger ledger;
+    auto bottom = ledger.add_banner("bottom-unit", eng::ads::BannerSize::smart, eng::ads::BannerPosition::bottom);
+    auto corner = ledger.add_banner("corner-unit", eng::ads::BannerSize::smart, eng::ads::BannerPosition::top_left);
+    auto hidden = ledger.add_banner("hidden-unit", eng::ads::BannerSize::smart, eng::ads::BannerPosition::bottom);
+    for (auto* b : {bottom.get(), corner.get(), hidden.get()}) b->loaded = b->visible = true;
+    hidden->visible = false;
+
+    auto strips = AdPanels::banner_strips(ledger);
+    ASSERT_EQ(strips.size(), 2u);
+    EXPECT_FLOAT_EQ(strips[0].rect.y + strips[0].rect.height, 720);
+    EXPECT_FLOAT_EQ(strips[0].rect.width, 1280);
+    EXPECT_NE(strips[0].caption.find("BANNER (test ad)"), std::string::npos);
+    EXPECT_NE(strips[0].caption.find("bottom-unit"), std::string::npos);
+    EXPECT_FLOAT_EQ(strips[1].rect.x, 0);
+    EXPECT_FLOAT_EQ(strips[1].rect.y, 0);
+    EXPECT_LT(strips[1].rect.width, 1280);
+
+    corner->destroyed = true;
+    bottom->loaded = false;
+    EXPECT_TRUE(AdPanels::banner_strips(ledger).empty());
+}
+
+TEST(WindowSettings, ScreenshotVariablesAreReadAndBadOnesNamed) {
+    struct Case {
+        const char* after;
+        const char* file;
+        bool ok;
+        const char* error_names;
+    };
+    for (const Case& c : {Case{nullptr, nullptr, true, ""}, Case{"4", "menu.png", true, ""}, Case{"0", "A.PNG", true, ""},
+                          Case{"2.5", nullptr, true, ""}, Case{"", "", true, ""},
+                          Case{"soon", nullptr, false, "TR_SCREENSHOT_AFTER"},
+                          Case{"-1", nullptr, false, "TR_SCREENSHOT_AFTER"}, Case{"4s", nullptr, false, "TR_SCREENSHOT_AFTER"},
+                          Case{"inf", nullptr, false, "TR_SCREENSHOT_AFTER"},
+                          Case{"4", "menu.jpg", false, "TR_SCREENSHOT_FILE"}, Case{"4", "shots/", false, "TR_SCREENSHOT_FILE"},
+                          Case{"4", ".png", false, "TR_SCREENSHOT_FILE"}}) {
+        SCOPED_TRACE(std::string(c.after ? c.after : "(unset)") + " / " + (c.file ? c.file : "(unset)"));
+        std::map<std::string, const char*> env{{"TR_SCREENSHOT_AFTER", c.after}, {"TR_SCREENSHOT_FILE", c.file}};
+        std::string error;
+        auto settings = app::window::WindowSettings::from_environment([&](const char* n) { return env[n]; }, error);
+        EXPECT_EQ(settings.has_value(), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.error_names), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(settings->width, 1280);
+        EXPECT_EQ(settings->height, 720);
+        if (c.after && *c.after) EXPECT_DOUBLE_EQ(*settings->screenshot_after, std::stod(c.after));
+        else EXPECT_FALSE(settings->screenshot_after);
+        EXPECT_EQ(settings->screenshot_file.string(), c.file && *c.file ? c.file : "screenshot.png");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/window/ui_hit_test.hpp"
+#include "app/window/ui_pointer.hpp"
+#include "app/window/ui_scale.hpp"
+#include "platform/ui.hpp"
+#include "platform/world.hpp"
+
+namespace {
+
+using app::window::UiScale;
+using eng::RectTransform;
+using eng::vec2;
+
+void expect_rect(const RectTransform::Rect& r, float x, float y, float w, float h) {
+    EXPECT_FLOAT_EQ(r.x, x);
+    EXPECT_FLOAT_EQ(r.y, y);
+    EXPECT_FLOAT_EQ(r.width, w);
+    EXPECT_FLOAT_EQ(r.height, h);
+}
+
+TEST(UiScale, StretchesEachAxisFromTheReferenceScreenAndTextByTheSmallerStretch) {
+    struct Case {
+        int width, height;
+        float sx, sy, text;
+    };
+    for (const Case& c : {Case{1280, 720, 1, 1, 1}, Case{2560, 1440, 2, 2, 2}, Case{640, 360, 0.5f, 0.5f, 0.5f},
+                          Case{1920, 720, 1.5f, 1, 1}, Case{1280, 1440, 1, 2, 1}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        UiScale scale(c.width, c.height);
+        expect_rect(scale.to_window({100, 50, 200, 30}), 100 * c.sx, 50 * c.sy, 200 * c.sx, 30 * c.sy);
+        vec2 back = scale.to_reference({100 * c.sx, 50 * c.sy});
+        EXPECT_FLOAT_EQ(back.x, 100);
+        EXPECT_FLOAT_EQ(back.y, 50);
+        EXPECT_FLOAT_EQ(scale.text_scale(), c.text);
+    }
+}
+
+TEST(UiScale, AMinimisedWindowKeepsEveryNumberFinite) {
+    UiScale scale(0, 0);
+    vec2 p = scale.to_reference({10, 10});
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    EXPECT_GT(scale.text_scale(), 0);
+}
+
+TEST(UiScale, RectsContainTheirTopLeftEdgeButNotTheirBottomRight) {
+    RectTransform::Rect r{10, 20, 30, 40};
+    EXPECT_TRUE(app::window::contains(r, {10, 20}));
+    EXPECT_TRUE(app::window::contains(r, {39.9f, 59.9f}));
+    EXPECT_FALSE(app::window::contains(r, {40, 30}));
+    EXPECT_FALSE(app::window::contains(r, {20, 60}));
+    EXPECT_FALSE(app::window::contains(r, {9.9f, 30}));
+}
+
+// A small screen of widgets laid out on the reference screen:
+//   Panel (image, 0,0 400x400)
+//     Play (button 20,20 200x60) with a Label child (text) and a Lock child (image)
+//     Toggle (20,100 60x60), Volume (slider 20,200 200x40, 0..10)
+//   Back (button 100,30 200x60), drawn after Panel and overlapping Play
+//   Overlay (image 600,0 300x300) over Under (button 650,50 100x100), Overlay drawn last
+class WidgetsUnderPointer : public ::testing::Test {
+protected:
+    WidgetsUnderPointer() {
+        panel = &object("Panel", nullptr, {0, 0}, {400, 400});
+        panel->add_component<eng::Image>().color = {0, 0, 0, 0.5f};
+        play_object = &object("Play", panel, {20, 20}, {200, 60});
+        play = &play_object->add_component<eng::Button>();
+        play->on_click.push_back(switch_off(play_marker = &world.create_object("PlayMarker")));
+        object("Label", play_object, {0, 0}, {200, 60}).add_component<eng::Text>().text = "Play";
+        object("Lock", play_object, {0, 0}, {200, 60}).add_component<eng::Image>().color = {0, 0, 0, 0.7f};
+        toggle = &object("Toggle", panel, {20, 100}, {60, 60}).add_component<eng::Toggle>();
+        auto& volume_object = object("Volume", panel, {20, 200}, {200, 40});
+        volume = &volume_object.add_component<eng::Slider>();
+        volume->max_value = 10;
+        back_object = &object("Back", nullptr, {100, 30}, {200, 60});
+        back = &back_object->add_component<eng::Button>();
+        back->on_click.push_back(switch_off(back_marker = &world.create_object("BackMarker")));
+        under = &object("Under", nullptr, {650, 50}, {100, 100}).add_component<eng::Button>();
+        overlay = &object("Overlay", nullptr, {600, 0}, {300, 300});
+        overlay->add_component<eng::Image>().color = {1, 1, 1, 0.3f};
+        world.step(0);
+    }
+
+    // Top-left anchored and pivoted, so `position` is the rect's corner inside its parent.
+    eng::GameObject& object(std::string name, eng::GameObject* parent, vec2 position, vec2 size) {
+        auto& o = world.create_object(std::move(name), parent ? &parent->transform() : nullptr);
+        auto& rt = o.add_component<RectTransform>();
+        rt.anchor = {0, 0};
+        rt.pivot = {0, 0};
+        rt.position = position;
+        rt.size = size;
+        return o;
+    }
+    static eng::UiBinding switch_off(eng::GameObject* target) {
+        eng::UiBinding binding;
+        binding.set_active_target = eng::ObjectRef(target);
+        binding.set_active_value = false;
+        return binding;
+    }
+    const eng::Component* widget_at(vec2 p) { return app::window::widget_at(world, p).widget(); }
+
+    eng::World world;
+    eng::GameObject *panel, *play_object, *back_object, *overlay, *play_marker, *back_marker;
+    eng::Button *play, *back, *under;
+    eng::Toggle* toggle;
+    eng::Slider* volume;
+};
+
+TEST_F(WidgetsUnderPointer, DrawOrderIsParentsBeforeChildrenInSceneOrder) {
+    std::vector<std::string> names;
+    for (auto* o : app::window::ui_draw_order(world)) names.push_back(o->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Panel", "Play", "Label", "Lock", "Toggle", "Volume", "Back", "Under",
+                                               "Overlay"}));
+    toggle->game_object().set_active(false);
+    panel->set_active(false);
+    names.clear();
+    for (auto* o : app::window::ui_draw_order(world)) names.push_back(o->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Back", "Under", "Overlay"}));
+}
+
+TEST_F(WidgetsUnderPointer, TheTopmostPressableWidgetTakesThePoint) {
+    struct Case {
+        const char* what;
+        vec2 point;
+        const eng::Component* expected;
+    };
+    for (const Case& c : {Case{"a button alone", {40, 40}, play}, Case{"a later button on top", {150, 50}, back},
+                          Case{"a toggle", {50, 130}, toggle}, Case{"a slider", {100, 220}, volume},
+                          Case{"the panel's bare image", {300, 300}, nullptr},
+                          Case{"an image drawn over a button", {700, 100}, nullptr},
+                          Case{"empty screen", {1000, 600}, nullptr}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(widget_at(c.point), c.expected);
+    }
+}
+
+TEST_F(WidgetsUnderPointer, HiddenOrDisabledWidgetsLetThePointThroughAndDeadOnesBlockIt) {
+    back_object->set_active(false);
+    EXPECT_EQ(widget_at({150, 50}), play) << "an inactive widget is not on screen";
+    back_object->set_active(true);
+    back->set_enabled(false);
+    EXPECT_EQ(widget_at({150, 50}), play) << "a disabled button component is no button";
+    back->set_enabled(true);
+    back->interactable = false;
+    EXPECT_EQ(widget_at({150, 50}), nullptr) << "a greyed-out button on top swallows the press";
+    EXPECT_EQ(widget_at({40, 40}), play) << "but only where it lies";
+    overlay->set_active(false);
+    EXPECT_EQ(widget_at({700, 100}), under);
+}
+
+TEST_F(WidgetsUnderPointer, RectsFollowTheirParents) {
+    panel->get_component<RectTransform>()->position = {500, 300};
+    EXPECT_EQ(widget_at({40, 40}), nullptr);
+    EXPECT_EQ(widget_at({540, 340}), play);
+    auto target = app::window::widget_at(world, {540, 340});
+    expect_rect(target.rect, 520, 320, 200, 60);
+}
+
+TEST_F(WidgetsUnderPointer, PressingClicksFlipsOrSlidesAsThePlayerWould) {
+    EXPECT_TRUE(app::window::press(app::window::widget_at(world, {40, 40}), {40, 40}));
+    EXPECT_FALSE(play_marker->active_self());
+    EXPECT_TRUE(back_marker->active_self());
+
+    EXPECT_TRUE(app::window::press(app::window::widget_at(world, {50, 130}), {50, 130}));
+    EXPECT_TRUE(toggle->is_on);
+
+    EXPECT_TRUE(app::window::press(app::window::widget_at(world, {70, 220}), {70, 220}));
+    EXPECT_FLOAT_EQ(volume->value, 2.5f);
+    EXPECT_FALSE(app::window::press({}, {0, 0}));
+}
+
+TEST(SliderValueAt, MapsAcrossTheRectAndClampsAtTheEnds) {
+    eng::Slider slider;
+    slider.min_value = -1;
+    slider.max_value = 3;
+    RectTransform::Rect r{100, 0, 200, 20};
+    struct Case {
+        float x, value;
+    };
+    for (const Case& c : {Case{100, -1}, Case{300, 3}, Case{200, 1}, Case{150, 0}, Case{50, -1}, Case{900, 3}})
+        EXPECT_FLOAT_EQ(app::window::slider_value_at(slider, r, {c.x, 10}), c.value) << "x " << c.x;
+    EXPECT_FLOAT_EQ(app::window::slider_value_at(slider, {100, 0, 0, 20}, {150, 10}), -1) << "a zero-width slider";
+}
+
+TEST_F(WidgetsUnderPointer, APointerPressesAButtonOnlyWhenLetGoOverIt) {
+    app::window::UiPointer pointer;
+    pointer.down(world, {40, 40});
+    EXPECT_TRUE(play_marker->active_self()) << "nothing happens before the button is let go";
+    pointer.up(world, {500, 500});
+    EXPECT_TRUE(play_marker->active_self()) << "sliding off cancels";
+
+    pointer.down(world, {500, 500});
+    pointer.up(world, {40, 40});
+    EXPECT_TRUE(play_marker->active_self()) << "going down elsewhere presses nothing";
+
+    pointer.down(world, {40, 40});
+    pointer.up(world, {45, 45});
+    EXPECT_FALSE(play_marker->active_self());
+    EXPECT_TRUE(back_marker->active_self());
+
+    pointer.down(world, {50, 130});
+    pointer.up(world, {50, 130});
+    pointer.down(world, {50, 130});
+    pointer.up(world, {50, 130});
+    EXPECT_FALSE(toggle->is_on) << "two taps flip twice";
+}
+
+TEST_F(WidgetsUnderPointer, ASliderFollowsThePointerFromDownToUp) {
+    app::window::UiPointer pointer;
+    pointer.down(world, {20, 220});
+    EXPECT_TRUE(pointer.dragging_slider());
+    EXPECT_FLOAT_EQ(volume->value, 0);
+    pointer.move({120, 500});  // off the slider but still held
+    EXPECT_FLOAT_EQ(volume->value, 5);
+    pointer.up(world, {170, 220});
+    EXPECT_FALSE(pointer.dragging_slider());
+    pointer.move({220, 220});
+    EXPECT_FLOAT_EQ(volume->value, 5) << "a let-go slider no longer follows";
+}
+
+TEST_F(WidgetsUnderPointer, AWidgetDestroyedWhileHeldIsForgotten) {
+    app::window::UiPointer pointer;
+    pointer.down(world, {20, 220});
+    world.destroy(volume->game_object());
+    world.step(0);
+    pointer.move({120, 220});
+    EXPECT_FALSE(pointer.dragging_slider());
+
+    pointer.down(world, {40, 40});
+    world.destroy(*play_object);
+    world.step(0);
+    pointer.up(world, {40, 40});
+    EXPECT_TRUE(play_marker->active_self());
+}
+
+}  // namespace
