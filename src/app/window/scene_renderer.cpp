@@ -43,12 +43,14 @@ void main() {
     vec3 n = normalize(world_normal);
     vec3 to_light = point_light != 0 ? normalize(light_pos - world_position) : -light_dir;
     float lambert = max(dot(n, to_light), 0.0);
-    frag = vec4(colour.rgb * (ambient + lambert * light_colour), colour.a);
+    // Light from the sky all round: faces turned up get more of it than faces turned down.
+    float sky = ambient * mix(0.45, 1.0, n.y * 0.5 + 0.5);
+    frag = vec4(colour.rgb * (sky + lambert * light_colour), colour.a);
 }
 )";
 
 const vec3 sky_colour{0.55f, 0.72f, 0.9f};
-constexpr float ambient_light = 0.35f;
+constexpr float ambient_light = 0.55f;
 
 unsigned compile(GLenum kind, const char* source, std::string& error) {
     GLuint shader = glCreateShader(kind);

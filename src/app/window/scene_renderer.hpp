@@ -1,6 +1,6 @@
 #pragma once
 // Draws the world's mesh renderers through its active camera, lit by its first enabled light
-// (or a default sun): one colour per renderer, Lambert shading over an ambient floor.
+// (or a default sun): one colour per renderer, Lambert shading over a sky-lit ambient.
 #include <map>
 #include <set>
 #include <string>

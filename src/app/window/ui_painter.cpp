@@ -1,6 +1,7 @@
 #include "app/window/ui_painter.hpp"
 
 #include <string>
+#include <vector>
 
 #include "app/window/ui_hit_test.hpp"
 
@@ -56,14 +57,33 @@ void paint_slider(ImDrawList& list, const eng::Slider& slider, const eng::RectTr
 void UiPainter::centred_text(ImDrawList& list, ImFont* font, float size, const eng::RectTransform::Rect& r,
                              ImU32 colour, std::string_view text) {
     if (text.empty() || size <= 0) return;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    ImVec2 one_line = font->CalcTextSizeA(size, FLT_MAX, 0, begin, end);
-    float wrap = one_line.x > r.width ? r.width : 0;
-    ImVec2 extent = wrap > 0 ? font->CalcTextSizeA(size, FLT_MAX, wrap, begin, end) : one_line;
-    ImVec2 pos{r.x + (r.width - extent.x) / 2, r.y + (r.height - extent.y) / 2};
-    if (wrap > 0) pos.x = r.x;
-    list.AddText(font, size, pos, colour, begin, end, wrap);
+    auto width_of = [&](std::string_view s) { return font->CalcTextSizeA(size, FLT_MAX, 0, s.data(), s.data() + s.size()).x; };
+    // Greedy word wrap; a single word wider than the rect keeps a line of its own.
+    std::vector<std::string_view> lines;
+    std::size_t line_start = 0, last_break = std::string_view::npos;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        bool at_end = i == text.size();
+        if (!at_end && text[i] == '\n') {
+            lines.push_back(text.substr(line_start, i - line_start));
+            line_start = i + 1;
+            last_break = std::string_view::npos;
+            continue;
+        }
+        if (!at_end && text[i] != ' ') continue;
+        if (width_of(text.substr(line_start, i - line_start)) > r.width && last_break != std::string_view::npos) {
+            lines.push_back(text.substr(line_start, last_break - line_start));
+            line_start = last_break + 1;
+        }
+        last_break = i;
+        if (at_end) lines.push_back(text.substr(line_start));
+    }
+    float line_height = size * 1.1f;
+    float y = r.y + (r.height - line_height * static_cast<float>(lines.size())) / 2;
+    for (std::string_view line : lines) {
+        float x = r.x + (r.width - width_of(line)) / 2;
+        list.AddText(font, size, ImVec2(x, y), colour, line.data(), line.data() + line.size());
+        y += line_height;
+    }
 }
 
 void UiPainter::paint(const eng::World& world, const UiScale& scale, ImDrawList& list) const {
