@@ -41,10 +41,16 @@ TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
     const std::string orphan_timer = R"(
       { "id": "t", "name": "Timer", "components": [ { "type": "Text" }, { "type": "leveltimer", "fields": {
           "time_given_min": [1], "time_given_Sec": [0] } } ] })";
+    // The music reference must be an audio source, not any object.
+    const std::string music_not_a_source = std::string(controller_with_two_levels) + R"(,
+      { "id": "m", "name": "Music", "components": [ { "type": "GamePlayController", "fields": {
+          "play_mode": true, "Play_Music": "#panel" } } ] })";
     const Case cases[] = {
         {"timer table too short", timer_short.c_str(), "leveltimer time_given_min has 1 entries for the level controller's 2 levels"},
         {"kill table too short", kills_short.c_str(), "gp_manager Enemies_Lenght has 1 entries for the level controller's 2 levels"},
         {"countdown without controller", orphan_timer.c_str(), "no GamePlayController is in the scene"},
+        {"music source is an object without one", music_not_a_source.c_str(),
+         "fields/Play_Music: object \"panel\" has no AudioSource component"},
         {"complete scene", complete.c_str(), ""},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "platform/audio.hpp"
 #include "platform/behaviour.hpp"
 #include "platform/ui.hpp"
 #include "platform/world.hpp"
@@ -19,8 +20,8 @@ public:
     eng::ObjectRef level_fail;
     eng::ObjectRef shoot_button;
     eng::ObjectRef Minimap;
-    eng::ObjectRef Play_Music;
-    std::vector<std::string> Musics;
+    eng::Ref<eng::AudioSource> Play_Music;
+    std::vector<eng::ClipRef> Musics;
     eng::ObjectRef player_car;
     std::vector<eng::TemplateRef> Enemy_AI;
     std::vector<eng::TemplateRef> Companion_Ai;
