@@ -247,6 +247,56 @@ TEST_F(AdLayerTest, ShowInterstitialShowsWithoutLoadingAReplacement) {
     EXPECT_EQ(count("interstitial.create"), 1u);
 }
 
+TEST_F(AdLayerTest, ShowadsAsksTheCurrentInterstitialWithoutATestThenLoadsTheNext) {
+    AdLayer layer = start_layer();
+    // A real network loads in the background: the interstitial to show is the one loaded
+    // earlier, never the one the replacement request has just created.
+    auto ops_since = [this](std::size_t first) {
+        Strings out;
+        for (std::size_t i = first; i < ledger().calls().size(); ++i)
+            out.push_back(ledger().calls()[i].operation + " " + ledger().calls()[i].outcome);
+        return out;
+    };
+    std::size_t before = ledger().calls().size();
+    layer.facade->Showads();
+    EXPECT_EQ(ops_since(before), (Strings{"interstitial.show shown", "interstitial.create ok", "interstitial.load ok"}));
+
+    // Spent by a show that loads no replacement: the facade still asks it to show.
+    layer.primary->showinterstialad();
+    before = ledger().calls().size();
+    showads::inst->Show_Ads();
+    EXPECT_EQ(ops_since(before),
+              (Strings{"interstitial.show not loaded", "interstitial.create ok", "interstitial.load ok"}));
+}
+
+TEST_F(AdLayerTest, ClassWideReferencesAreSetAtTheirMomentsAndTheLastToStartWins) {
+    world->set_build_list({"Level"});
+    scenes->scenes["Level"] = [](eng::World&) {};
+    load("Level");
+
+    AdLayer first = add_ad_layer(*world);
+    EXPECT_EQ(FacebookAds::instance.get(), first.third) << "the third network's holder is set when created";
+    EXPECT_FALSE(showads::inst) << "the facade is published only when it starts";
+    EXPECT_FALSE(admobads::instance);
+    frames();
+    EXPECT_EQ(showads::inst.get(), first.facade);
+    EXPECT_EQ(admobads::instance.get(), first.primary);
+    showads::inst->Show_Ads();
+
+    AdLayer second = add_ad_layer(*world);
+    EXPECT_EQ(FacebookAds::instance.get(), second.third);
+    frames();
+    EXPECT_EQ(showads::inst.get(), second.facade);
+    EXPECT_EQ(admobads::instance.get(), second.primary);
+    EXPECT_EQ(second.facade->ads.get(), first.primary) << "the search finds the first adapter in creation order";
+    EXPECT_EQ(ledger().banners().size(), 2u) << "one banner per adapter";
+
+    // The count is class-wide, not per facade.
+    showads::inst->Show_Ads();
+    showads::inst->Show_Ads();
+    EXPECT_EQ(shown(), (Strings{"interstitial", "interstitial", "placement:video"}));
+}
+
 TEST_F(AdLayerTest, RewardedVideoIsShownThenLoadedAgainAtOnce) {
     AdLayer layer = start_layer();
     layer.facade->admobrewarded();
