@@ -213,3 +213,30 @@ TEST(LifecycleChurn, ADestroyedComponentAloneStopsAndItsNeighboursGoOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A behaviour that refuses to be switched off: its object comes straight back on.
+struct ComesBackOn : eng::Behaviour {
+    void on_disabled() override { game_object().set_active(true); }
+};
+
+TEST(LifecycleReentry, AnObjectSwitchedBackOnFromItsDisableIsNotLeftHalfDisabled) {
+    eng::World world;
+    Journal journal;
+    auto& o = world.create_object("o");
+    o.add_component<ComesBackOn>();
+    auto& later = add_probe(o, journal, "later");
+    auto& child = add_probe(world.create_object("child", &o.transform()), journal, "child");
+    frame(world);
+    o.set_active(false);
+    EXPECT_TRUE(o.active_in_hierarchy());
+    frame(world, 2);
+    // Nothing was told it is disabled while it goes on receiving frames.
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "later.disabled"), 0);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "child.disabled"), 0);
+    EXPECT_EQ(later.frames, 3);
+    EXPECT_EQ(child.frames, 3);
+}
+
+}  // namespace

@@ -61,6 +61,8 @@ void World::Impl::deactivate_tree(GameObject& object) {
     for (auto& c : object.components_) c->update_runnable();
     auto components = object.components_;
     for (auto& c : components) {
+        // An on_disabled that switched the object back on leaves the rest of it enabled.
+        if (object.active_in_hierarchy_) return;
         stop_sequences_of(*c);
         if (c->enable_called_) {
             c->enable_called_ = false;
@@ -68,7 +70,8 @@ void World::Impl::deactivate_tree(GameObject& object) {
         }
     }
     auto children = object.transform_.children_;
-    for (Transform* child : children) deactivate_tree(child->game_object());
+    for (Transform* child : children)
+        if (!object.active_in_hierarchy_) deactivate_tree(child->game_object());
 }
 
 void World::Impl::queue_start(Component& c) {
