@@ -209,6 +209,32 @@ TEST_F(Timing, FrameWaitsRunWhileTimeIsFrozen) {
     EXPECT_EQ(steps, 6);
 }
 
+// Starts a frame-waiting sequence from its frame callback when asked, and notes the frame of
+// every step.
+struct FrameStepper : eng::Behaviour {
+    std::vector<std::uint64_t> step_frames;
+    bool start_in_next_frame = false;
+    eng::Sequence three_frames() {
+        for (int i = 0; i < 3; ++i) {
+            step_frames.push_back(world().frame_count());
+            co_await eng::NextFrame{};
+        }
+    }
+    void frame() override {
+        if (!start_in_next_frame) return;
+        start_in_next_frame = false;
+        start_sequence(three_frames());
+    }
+};
+
+TEST_F(Timing, AFrameWaitResumesInTheNextFrameEvenWhenAskedForInAFrameCallback) {
+    auto& stepper = world.create_object("stepper").add_component<FrameStepper>();
+    frame(world);
+    stepper.start_in_next_frame = true;
+    frame(world, 5);
+    EXPECT_EQ(stepper.step_frames, (std::vector<std::uint64_t>{2, 3, 4}));
+}
+
 TEST_F(Timing, FrameTimeIsClampedAndPhysicsStepsFollowTheAccumulator) {
     auto& p = probe_on("p");
     world.step(5.0);  // a stall: counts as 1/3 s

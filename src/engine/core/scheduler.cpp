@@ -103,7 +103,7 @@ void World::Impl::stop_sequences_of(const Component& owner) {
 
 void World::Impl::schedule_wake(std::uint64_t sequence, double seconds, bool frame_wait) {
     if (frame_wait)
-        frame_wakes.emplace_back(next_order++, sequence);
+        frame_wakes.emplace_back(w.frame_count_, sequence);
     else
         wakes.push({w.game_time_ + std::max(0.0, seconds), next_order++, sequence});
 }
@@ -111,13 +111,15 @@ void World::Impl::schedule_wake(std::uint64_t sequence, double seconds, bool fra
 void World::Impl::run_due_sequences() {
     const std::uint64_t limit = next_order;
     if (!frame_wakes.empty()) {
+        // A frame wait asked for in this frame (by a frame callback or by a sequence resumed
+        // just now) is due in the next one.
         auto due = std::move(frame_wakes);
         frame_wakes.clear();
-        for (auto& [order, id] : due) {
-            if (order < limit)
+        for (auto& [asked_in_frame, id] : due) {
+            if (asked_in_frame < w.frame_count_)
                 resume_sequence(id);
             else
-                frame_wakes.emplace_back(order, id);
+                frame_wakes.emplace_back(asked_in_frame, id);
         }
     }
     if (w.time_scale_ <= 0) return;

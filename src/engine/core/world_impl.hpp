@@ -65,7 +65,7 @@ struct World::Impl {
         std::uint64_t sequence;
     };
     std::priority_queue<Wake, std::vector<Wake>, DueLater<Wake>> wakes;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> frame_wakes;  // (order, sequence)
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> frame_wakes;  // (frame asked in, sequence)
     std::unordered_map<std::uint64_t, std::unique_ptr<detail::SequenceState>> sequences;
     std::unordered_map<const Component*, std::vector<std::uint64_t>> sequences_of;
 
