@@ -2,6 +2,8 @@
 // their copies give way, and the currency accumulators of PlayerPrefManager.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "game/flow/donotdestroyonload.hpp"
 #include "game/state/PlayerPrefManager.hpp"
 #include "game/state/prefs_keys.hpp"
@@ -25,6 +27,7 @@ struct BootFlow : ::testing::Test {
             keeper.add_component("donotdestroyonload");
             w.create_object("Menu");
         });
+        scenes->add("Level", [](eng::World& w) { w.create_object("Road"); });
         CodeScenes::install(scenes, world);
         world.load_scene(0);
     }
@@ -53,16 +56,26 @@ TEST_F(BootFlow, ReturningToAKeepAliveSceneKeepsExactlyOneAndLogsOccurPerCopy) {
     eng::LogCapture log;
     run_seconds(3.1);
     ASSERT_EQ(world.scene_name(), "MainMenu");
-    for (int visit = 0; visit < 3; ++visit) {
-        world.load_scene("MainMenu");
+    eng::ObjectRef first_keeper(world.find_path("Keeper"));
+    ASSERT_TRUE(first_keeper);
+    for (const char* next : {"MainMenu", "Level", "MainMenu", "MainMenu"}) {
+        world.load_scene(next);
         run_seconds(0.1);
+        ASSERT_EQ(world.scene_name(), next);
     }
-    int keepers = 0;
-    for (auto* root : world.roots())
-        if (root->name() == "Keeper") ++keepers;
-    EXPECT_EQ(keepers, 1);
+    auto named = [&](std::string_view name) {
+        int n = 0;
+        for (auto* root : world.roots())
+            if (root->name() == name) ++n;
+        return n;
+    };
+    EXPECT_EQ(named("Keeper"), 1);
+    EXPECT_EQ(named("Menu"), 1) << "everything else goes with its scene";
+    EXPECT_EQ(named("Road"), 0);
     EXPECT_EQ(log.count("Occur"), 3u);
-    EXPECT_TRUE(donotdestroyonload::d);
+    EXPECT_TRUE(first_keeper) << "the first keeper lives on; the copies give way";
+    ASSERT_TRUE(donotdestroyonload::d);
+    EXPECT_EQ(&donotdestroyonload::d->game_object(), first_keeper.get());
 }
 
 struct PrefManager : ::testing::Test {
