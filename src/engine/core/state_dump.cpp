@@ -8,6 +8,74 @@ namespace eng {
 namespace {
 nlohmann::json vec(vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
 
+// Length of the well-formed UTF-8 sequence at s[i], or 0 when the byte there starts none.
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t n = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    unsigned char second = byte(i + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F))
+        return 0;  // overlong forms, surrogates and code points past U+10FFFF
+    return n;
+}
+
+// Saved values and log lines that quote a damaged file can hold bytes that are not UTF-8; the
+// JSON writer refuses those, so each such byte is shown as U+FFFD instead.
+std::string readable_text(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = utf8_sequence_length(s, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(s, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
+bool is_utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = utf8_sequence_length(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+void make_writable(nlohmann::json& value) {
+    if (value.is_string()) {
+        auto& text = value.get_ref<std::string&>();
+        if (!is_utf8(text)) text = readable_text(text);
+    } else if (value.is_array()) {
+        for (auto& element : value) make_writable(element);
+    } else if (value.is_object()) {
+        bool keys_ok = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            make_writable(it.value());
+            keys_ok = keys_ok && is_utf8(it.key());
+        }
+        if (keys_ok) return;
+        nlohmann::json fixed = nlohmann::json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) fixed[readable_text(it.key())] = std::move(it.value());
+        value = std::move(fixed);
+    }
+}
+
 nlohmann::json dump_component(const Component& c) {
     nlohmann::json out;
     out["type"] = std::string(c.type_name());
@@ -65,6 +133,7 @@ nlohmann::json World::dump_state() const {
     nlohmann::json log = nlohmann::json::array();
     for (auto& line : Log::lines()) log.push_back({{"level", std::string(to_string(line.level))}, {"text", line.text}});
     state["log"] = std::move(log);
+    make_writable(state);
     return state;
 }
 
