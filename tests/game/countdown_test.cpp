@@ -59,7 +59,7 @@ TEST_F(LevelWorld, TheExtensionReopensALevelLostToTheClockAndItsNextTimeOutFails
     ASSERT_TRUE(scene.fail_panel->active_self());
     scene.watch_dialog->set_active(true);
     scene.timer->OnWatchclick();
-    scene.fail_panel->set_active(false);  // the dialog's button also closes the panel in scene data
+    EXPECT_FALSE(scene.fail_panel->active_self()) << "the reopened level hides its fail panel";
     EXPECT_FALSE(scene.watch_dialog->active_self());
     EXPECT_EQ(world->time_scale(), 1.0f);
     frames(1);
@@ -70,6 +70,24 @@ TEST_F(LevelWorld, TheExtensionReopensALevelLostToTheClockAndItsNextTimeOutFails
     EXPECT_TRUE(scene.fail_panel->active_self()) << "the extra minute running out fails the level again";
     auto failures = count_event("level_started_LevelFailed_2");
     EXPECT_EQ(failures, 2);
+}
+
+TEST_F(LevelWorld, TheExtensionIsNotGrantedToALevelLostAnotherWay) {
+    open_level(0);  // 2:30
+    seconds_then_show(2);
+    scene.controller->Level_fail();  // as a failure trigger would, with the clock still running
+    seconds(0.6);
+    ASSERT_TRUE(scene.fail_panel->active_self());
+    scene.watch_dialog->set_active(true);
+    scene.timer->OnWatchclick();
+    EXPECT_FALSE(scene.watch_dialog->active_self());
+    EXPECT_TRUE(scene.fail_panel->active_self());
+    EXPECT_EQ(world->time_scale(), 0.0f);
+    frames(1);
+    EXPECT_EQ(scene.countdown_text->text, "2:28");
+    world->set_time_scale(1);
+    seconds_then_show(2);
+    EXPECT_EQ(scene.countdown_text->text, "2:26") << "one tick per second, no second chain beside the first";
 }
 
 TEST_F(LevelWorld, AZeroTableEntryFailsInTheFirstFrame) {

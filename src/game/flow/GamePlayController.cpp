@@ -168,6 +168,7 @@ void GamePlayController::reopen_after_time_out() {
     if (outcome != Outcome::failed) return;
     outcome = Outcome::playing;
     cancel_invoke("delay_fail");
+    level_fail->set_active(false);
 }
 
 void GamePlayController::Home() {

@@ -93,12 +93,17 @@ void leveltimer::frame() {
 }
 
 void leveltimer::OnWatchclick() {
-    Minutes = 1;
-    world().set_time_scale(1);
-    start_sequence(Wait());
+    // The fail panel offers the dialog however the level was lost; the minute is only for a
+    // countdown that ran out, since a running one would tick twice as fast beside a second chain.
+    const bool lost_to_the_clock = counter == 1 && failed_level_for_time;
+    if (lost_to_the_clock) {
+        Minutes = 1;
+        world().set_time_scale(1);
+        start_sequence(Wait());
+    }
     if (watchvideodialog) watchvideodialog->set_active(false);
-    // The extra minute reopens a level lost to the clock, so its next time-out fails it again.
-    if (counter == 1 && failed_level_for_time && gm_controller) {
+    // The extra minute reopens the level, so its next time-out fails it again.
+    if (lost_to_the_clock && gm_controller) {
         gm_controller->reopen_after_time_out();
         failed_level_for_time = false;
         counter = 0;
