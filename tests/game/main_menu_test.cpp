@@ -81,10 +81,12 @@ class MainMenu : public MenuGame {};
 
 TEST_F(MainMenu, ComingBackAfterProgressOpensOneMoreButtonAndKeepsOneAdLayer) {
     eng::LogCapture log;
+    store().set_int(keys::privacyvalue, 1);
     open_menu();
     admobads* adapter = admobads::instance.get();
     ASSERT_NE(adapter, nullptr);
     EXPECT_FALSE(level_button(0, 1).interactable);
+    EXPECT_EQ(ads().calls_of("banner.show").size(), 1u);
 
     // A level won meanwhile raised the key; returning to the menu reflects it.
     store().set_int(keys::Unlock_levels1, 1);
@@ -99,6 +101,7 @@ TEST_F(MainMenu, ComingBackAfterProgressOpensOneMoreButtonAndKeepsOneAdLayer) {
     EXPECT_EQ(layers, 1);
     EXPECT_EQ(log.count("Occur"), 1u) << "the second visit's copy gives way";
     EXPECT_EQ(admobads::instance.get(), adapter) << "the first adapter goes on serving the banner";
+    EXPECT_EQ(ads().calls_of("banner.show").size(), 2u) << "every visit asks for the banner again";
     EXPECT_EQ(log.count("adscalled"), 1u);
 }
 
