@@ -35,6 +35,9 @@ TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
     const std::string kills_short = std::string(controller_with_two_levels) + R"(,
       { "id": "k", "name": "Kills", "components": [ { "type": "gp_manager", "fields": {
           "Enemies_Lenght": [3], "Envs": ["#panel", "#panel", "#panel", "#panel"] } } ] })";
+    const std::string kills_unlabelled = std::string(controller_with_two_levels) + R"(,
+      { "id": "k", "name": "Kills", "components": [ { "type": "gp_manager", "fields": {
+          "Enemies_Lenght": [3, 3], "Envs": ["#panel", "#panel", "#panel", "#panel"] } } ] })";
     const std::string complete = std::string(controller_with_two_levels) + R"(,
       { "id": "t", "name": "Timer", "components": [ { "type": "Text" }, { "type": "leveltimer", "fields": {
           "time_given_min": [1, 2], "time_given_Sec": [0, 30] } } ] })";
@@ -48,6 +51,7 @@ TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
     const Case cases[] = {
         {"timer table too short", timer_short.c_str(), "leveltimer time_given_min has 1 entries for the level controller's 2 levels"},
         {"kill table too short", kills_short.c_str(), "gp_manager Enemies_Lenght has 1 entries for the level controller's 2 levels"},
+        {"kill objective without its counter label", kills_unlabelled.c_str(), "counter_player label is not set"},
         {"countdown without controller", orphan_timer.c_str(), "no GamePlayController is in the scene"},
         {"music source is an object without one", music_not_a_source.c_str(),
          "fields/Play_Music: object \"panel\" has no AudioSource component"},

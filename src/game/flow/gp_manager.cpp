@@ -21,6 +21,8 @@ void rule_tables(const gp_manager& g, eng::Validation& v) {
                "), has " + std::to_string(g.Envs.size()));
     for (std::size_t i = 0; i < g.Envs.size(); ++i)
         if (!g.Envs[i]) v.fail("Envs/" + std::to_string(i) + " is not set");
+    // Every kill shows the count before it tests the target, so without the label no kill completes the level.
+    if (!g.counter_player) v.fail("counter_player label is not set");
 }
 }  // namespace
 
