@@ -1,5 +1,6 @@
 // The level controller: set-up at start, the companion, completion and failure with their
 // delays, payment and unlock, the once-per-run end, and the panel buttons.
+#include "game/flow/ins_enemy.hpp"
 #include "level_fixture.hpp"
 
 namespace {
@@ -37,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LevelWorld, StartSpawnsTheCarAtTheChosenStartAndActivatesThatLevel) {
     store().set_int("Selected_Car", 1);
+    ins_enemy::randomno = 2;  // left over from an earlier level
     open_level(2);
+    EXPECT_EQ(ins_enemy::randomno, 0) << "the enemy spawn rotation starts again";
     auto* car = world->find_with_tag("player");
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->name(), "PlayerCar1");
@@ -72,7 +75,9 @@ TEST_F(LevelWorld, CompanionSpawnsAheadAlongWorldZAndBlinksOnce) {
 TEST_F(LevelWorld, FreeDrivingSetsNothingUpButStillTakesOver) {
     options.play_mode = true;
     world->set_time_scale(0);
+    ins_enemy::randomno = 1;
     open_level(0);
+    EXPECT_EQ(ins_enemy::randomno, 0);
     seconds(0.5);
     EXPECT_EQ(world->find_with_tag("player"), nullptr);
     EXPECT_EQ(world->find_with_tag("Team"), nullptr);
