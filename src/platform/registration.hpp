@@ -39,6 +39,9 @@ struct FieldCodec<int> {
     static json dump(int v) { return v; }
     static std::string load(int& v, const json& j, LoadContext&) {
         if (!j.is_number_integer()) return detail::expected("an integer", j);
+        // Above the signed 64-bit range a read as long long would wrap round to a small number.
+        if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
+            return "integer out of the 32-bit range";
         auto wide = j.get<long long>();
         if (wide < INT32_MIN || wide > INT32_MAX) return "integer out of the 32-bit range";
         v = static_cast<int>(wide);
@@ -72,10 +75,9 @@ namespace detail {
 template <int N, class V>
 std::string load_floats(V& v, const json& j, const char* what) {
     if (!j.is_array() || j.size() != N) return expected(what, j);
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < N; ++i)
         if (!j[i].is_number()) return expected(what, j);
-        v[i] = j[i].get<float>();
-    }
+    for (int i = 0; i < N; ++i) v[i] = j[i].get<float>();
     return {};
 }
 }  // namespace detail
@@ -104,12 +106,12 @@ struct FieldCodec<Color> {
     static json dump(Color c) { return json::array({c.r, c.g, c.b, c.a}); }
     static std::string load(Color& c, const json& j, LoadContext&) {
         if (j.is_array() && j.size() == 3) {
-            vec3 v;
+            vec3 v{0};
             auto err = detail::load_floats<3>(v, j, "a colour [r, g, b] or [r, g, b, a]");
             if (err.empty()) c = {v.x, v.y, v.z, 1};
             return err;
         }
-        vec4 v;
+        vec4 v{0};
         auto err = detail::load_floats<4>(v, j, "a colour [r, g, b] or [r, g, b, a]");
         if (err.empty()) c = {v.x, v.y, v.z, v.w};
         return err;
