@@ -1,0 +1,68 @@
+// The log: levels, capture line by line, and writers on several threads at once.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "platform/log.hpp"
+
+namespace {
+
+TEST(Log, ACaptureSeesTheLinesOfItsLifetimeInOrderWithTheirLevels) {
+    eng::Log::info("before");
+    std::vector<eng::LogLine> seen;
+    {
+        eng::LogCapture capture;
+        eng::Log::info("one");
+        eng::Log::warning("two");
+        eng::Log::error("two");
+        seen = capture.lines();
+        EXPECT_EQ(capture.count("two"), 2u);
+        EXPECT_EQ(capture.count("tw"), 0u) << "count compares whole lines";
+        EXPECT_TRUE(capture.contains("tw"));
+        EXPECT_FALSE(capture.contains("before"));
+    }
+    eng::Log::info("after");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].level, eng::LogLevel::info);
+    EXPECT_EQ(seen[1].level, eng::LogLevel::warning);
+    EXPECT_EQ(seen[2].level, eng::LogLevel::error);
+    EXPECT_EQ(seen[0].text, "one");
+}
+
+TEST(Log, LinesFromManyThreadsArriveWholeAndNoneIsLost) {
+    constexpr int threads = 8, per_thread = 2000;
+    eng::LogCapture capture;
+    const std::size_t before = eng::Log::line_count();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < per_thread; ++i) {
+                std::string text = "thread " + std::to_string(t) + " line " + std::to_string(i);
+                if (i % 3 == 0)
+                    eng::Log::error(text);
+                else
+                    eng::Log::info(text);
+            }
+        });
+    // Readers on the main thread at the same time, as the state dump does.
+    std::size_t reads = 0;
+    for (int i = 0; i < 50; ++i) reads += eng::Log::lines().size() > 0 ? 1 : 0;
+    for (auto& w : writers) w.join();
+    EXPECT_GT(reads, 0u);
+
+    auto texts = capture.texts();
+    ASSERT_EQ(texts.size(), static_cast<std::size_t>(threads * per_thread));
+    EXPECT_EQ(eng::Log::line_count() - before, static_cast<std::size_t>(threads * per_thread));
+    std::set<std::string> distinct(texts.begin(), texts.end());
+    EXPECT_EQ(distinct.size(), texts.size());
+    // Each thread's own lines keep their order.
+    std::vector<int> next(threads, 0);
+    for (const auto& text : texts) {
+        int t = 0, i = 0;
+        ASSERT_EQ(std::sscanf(text.c_str(), "thread %d line %d", &t, &i), 2) << text;
+        EXPECT_EQ(i, next[static_cast<std::size_t>(t)]++) << text;
+    }
+}
+
+}  // namespace
