@@ -256,3 +256,40 @@ TEST_F(Timing, TimeScaleRefusesNegativeAndNonFiniteValues) {
 }
 
 }  // namespace
+
+namespace {
+
+eng::Sequence count_after_a_while(int* steps) {
+    co_await eng::WaitSeconds{0.1f};
+    ++*steps;
+}
+
+// Starts a sequence from its own last callbacks, as a behaviour that plays something on its
+// way out would.
+struct StartsOnItsWayOut : eng::Behaviour {
+    int* steps = nullptr;
+    bool in_disabled = false;
+    void on_disabled() override {
+        if (in_disabled) start_sequence(count_after_a_while(steps));
+    }
+    void on_destroyed() override {
+        if (!in_disabled) start_sequence(count_after_a_while(steps));
+    }
+};
+
+TEST(SequenceOwner, ASequenceStartedByADyingBehaviourDiesWithIt) {
+    for (bool in_disabled : {true, false}) {
+        eng::World world;
+        auto& o = world.create_object("o");
+        auto& dying = o.add_component<StartsOnItsWayOut>();
+        int steps = 0;
+        dying.steps = &steps;
+        dying.in_disabled = in_disabled;
+        frame(world);
+        world.destroy(dying);  // the component alone: its object stays active
+        frame(world, 30);
+        EXPECT_EQ(steps, 0) << (in_disabled ? "started in on_disabled" : "started in on_destroyed");
+    }
+}
+
+}  // namespace

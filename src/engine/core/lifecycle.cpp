@@ -124,6 +124,9 @@ void World::Impl::destroy_component_now(Component& c) {
     if (c.created_) guarded_call(&c, "on_destroyed", [&] { c.on_destroyed(); });
     c.destroyed_ = true;
     c.runnable_ = false;
+    // A component destroyed alone leaves its object active, so its last callbacks could start
+    // sequences; they would outlive it.
+    stop_sequences_of(c);
     sequences_of.erase(&c);
     if (!c.object_->has_dead_components_) {
         c.object_->has_dead_components_ = true;
