@@ -78,6 +78,19 @@ TEST_F(BootFlow, ReturningToAKeepAliveSceneKeepsExactlyOneAndLogsOccurPerCopy) {
     EXPECT_EQ(&donotdestroyonload::d->game_object(), first_keeper.get());
 }
 
+TEST(KeepAlive, ASecondCopyOnTheKeptObjectItselfRemovesNothing) {
+    eng::ClassState::reset_all();
+    eng::World world;
+    eng::LogCapture log;
+    auto& keeper = world.create_object("Keeper");
+    keeper.add_component<donotdestroyonload>();
+    keeper.add_component<donotdestroyonload>();
+    eng::ObjectRef ref(keeper);
+    world.step(1.0 / 60);
+    EXPECT_TRUE(ref);
+    EXPECT_EQ(log.count("Occur"), 0u);
+}
+
 struct PrefManager : ::testing::Test {
     eng::World world;
     void SetUp() override { eng::ClassState::reset_all(); }

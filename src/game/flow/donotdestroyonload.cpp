@@ -16,7 +16,8 @@ void donotdestroyonload::on_created() {
         world().keep_alive(game_object());
         return;
     }
-    if (d.get() != this) {
+    // A second copy on the registered object itself is left alone; only another object gives way.
+    if (&d->game_object() != &game_object()) {
         eng::Log::info("Occur");
         world().destroy(game_object());
     }
