@@ -113,7 +113,8 @@ public:
     T* find_object_of_type() const {
         for (auto& o : objects_)
             if (o->active_in_hierarchy() && !o->destroyed())
-                if (auto* t = o->get_component<T>(); t && t->is_active_and_enabled()) return t;
+                for (auto& c : o->components())
+                    if (auto* t = dynamic_cast<T*>(c.get()); t && t->is_active_and_enabled()) return t;
         return nullptr;
     }
     template <class T>

@@ -31,6 +31,15 @@ TEST(Search, ByTypeFindsTheFirstActiveOne) {
     EXPECT_EQ(world.find_object_of_type<Probe>(), &p);
 }
 
+TEST(Search, ByTypeLooksPastADisabledFirstComponent) {
+    eng::World world;
+    Journal j;
+    auto& o = world.create_object("o");
+    add_probe(o, j, "off").set_enabled(false);
+    auto& on = add_probe(o, j, "on");
+    EXPECT_EQ(world.find_object_of_type<Probe>(), &on);
+}
+
 TEST(Search, PathsIncludeInactiveObjects) {
     eng::World world;
     auto& root = world.create_object("Root");
