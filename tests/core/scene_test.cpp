@@ -106,3 +106,21 @@ TEST_F(SceneLoading, ClassWideValuesKeepTheirValuesAcrossLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// An old-scene behaviour that leaves something behind when it goes.
+struct LeavesDebris : eng::Behaviour {
+    void on_destroyed() override { world().create_object("debris"); }
+};
+
+TEST_F(SceneLoading, ObjectsMadeWhileTheOldSceneUnloadsGoWithIt) {
+    world.create_object("wreck").add_component<LeavesDebris>();
+    world.load_scene(1);
+    frame(world);
+    EXPECT_EQ(world.scene_name(), "Second");
+    EXPECT_EQ(world.find_path("debris"), nullptr);
+    EXPECT_NE(world.find_path("second"), nullptr);
+}
+
+}  // namespace

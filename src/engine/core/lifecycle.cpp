@@ -216,10 +216,21 @@ void World::Impl::apply_pending_scene() {
         return;
     }
     for (auto& s : w.systems_) s->scene_unloading();
-    std::vector<GameObject*> doomed;
-    for (auto& o : w.objects_)
-        if (!o->destroyed_ && !o->transform_.parent() && !o->keep_alive_) doomed.push_back(o.get());
-    for (GameObject* o : doomed) destroy_now(*o);
+    // Objects made by the old scene's disable and destroy callbacks belong to the old scene too;
+    // a few passes catch them, and a scene that keeps making more is cut off with an error.
+    constexpr int unload_passes = 8;
+    for (int pass = 0;; ++pass) {
+        std::vector<GameObject*> doomed;
+        for (auto& o : w.objects_)
+            if (!o->destroyed_ && !o->transform_.parent() && !o->keep_alive_) doomed.push_back(o.get());
+        if (doomed.empty()) break;
+        if (pass == unload_passes) {
+            Log::error(fmt::format("scene \"{}\" kept creating objects while it unloaded; {} of them stay",
+                                   w.scene_name_, doomed.size()));
+            break;
+        }
+        for (GameObject* o : doomed) destroy_now(*o);
+    }
     compact();
     w.scene_index_ = index;
     w.scene_name_ = name;
