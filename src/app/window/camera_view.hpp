@@ -1,14 +1,9 @@
 #pragma once
 // The view and projection of a camera in the engine's frame (y up, z forward, x right) for
 // the GPU's (looking down -z): the camera's forward goes into the screen, right stays right.
-#include "platform/math.hpp"
+#include "app/window/window_math.hpp"
 
 namespace app::window {
-
-using eng::quat;
-using eng::vec2;
-using eng::vec3;
-using eng::vec4;
 
 struct ViewSetup {
     vec3 position{0, 6, -12};

@@ -4,14 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math.hpp"
+#include "app/window/window_math.hpp"
 
 namespace app::window {
-
-using eng::quat;
-using eng::vec2;
-using eng::vec3;
-using eng::vec4;
 
 struct ModelPart {
     std::string_view shape;  // a primitive

@@ -10,12 +10,9 @@
 #include "platform/ui.hpp"
 #include "platform/world.hpp"
 
-namespace app::window {
+#include "app/window/window_math.hpp"
 
-using eng::quat;
-using eng::vec2;
-using eng::vec3;
-using eng::vec4;
+namespace app::window {
 
 // Active objects with a rect, in drawing order.
 std::vector<eng::GameObject*> ui_draw_order(const eng::World& world);

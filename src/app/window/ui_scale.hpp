@@ -2,15 +2,10 @@
 // Scene widgets are laid out on a 1280 x 720 reference screen and stretched to the window,
 // each axis on its own, so a layout fills any window edge to edge. Text grows with the smaller
 // of the two stretches, so it never overflows a widget that grew less in the other direction.
-#include "platform/math.hpp"
+#include "app/window/window_math.hpp"
 #include "platform/ui.hpp"
 
 namespace app::window {
-
-using eng::quat;
-using eng::vec2;
-using eng::vec3;
-using eng::vec4;
 
 class UiScale {
 public:
