@@ -26,25 +26,23 @@ struct DispatchWorld {
     }
 };
 
-// The baseline: a plain loop of virtual calls over the same behaviour objects.
-void BM_PlainVirtualLoop(benchmark::State& state) {
-    DispatchWorld w;
-    for (auto _ : state) {
-        for (eng::Component* c : w.behaviours) c->frame();
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_PlainVirtualLoop)->Unit(benchmark::kMicrosecond);
-
+// The baseline is a plain loop of virtual calls over the same behaviour objects; the two are
+// timed alternately over one world, so they call exactly the same objects at the same addresses.
 void BM_WorldFrameDispatch(benchmark::State& state) {
     DispatchWorld w;
-    for (auto _ : state) {
-        // No physics step falls in a frame this short, so the frame is the dispatch itself.
-        w.world.step(0.001);
-        benchmark::ClobberMemory();
-    }
+    bench::interleaved(
+        state,
+        [&] {
+            for (eng::Component* c : w.behaviours) c->frame();
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            // No physics step falls in a frame this short, so the frame is the dispatch itself.
+            w.world.step(0.001);
+            benchmark::ClobberMemory();
+        });
 }
-BENCHMARK(BM_WorldFrameDispatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldFrameDispatch)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 struct Waiter : eng::Behaviour {
     void noop() {}
@@ -81,6 +79,6 @@ ENG_TYPE(Waiter, t.op("noop", &Waiter::noop);)
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"BM_WorldFrameDispatch", "BM_PlainVirtualLoop", 1.5},
+                                  {{"BM_WorldFrameDispatch/min_time:1.000", "", 1.5},
                                    {"BM_SchedulingFrame100k", "BM_SchedulingFrame1k", 2.0}});
 }

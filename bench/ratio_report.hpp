@@ -3,6 +3,8 @@
 // their times per iteration in this same run against its target.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -10,18 +12,57 @@
 
 namespace bench {
 
+// `measured` against `baseline` (two benchmarks of the run), or, with an empty baseline, the
+// "ratio" counter that an interleaved benchmark reported.
 struct RatioTarget {
     std::string measured;
     std::string baseline;
     double at_most;
 };
 
+// Times `baseline` and `measured` once each per iteration, alternating which goes first, so
+// drift and noise of a shared machine fall on both alike; reports the ratio of their medians.
+template <class Baseline, class Measured>
+void interleaved(benchmark::State& state, Baseline&& baseline, Measured&& measured) {
+    using clock = std::chrono::steady_clock;
+    std::vector<double> base_ns, measured_ns;
+    bool baseline_first = true;
+    auto timed = [](auto& fn) {
+        auto start = clock::now();
+        fn();
+        return std::chrono::duration<double, std::nano>(clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        if (baseline_first) {
+            base_ns.push_back(timed(baseline));
+            measured_ns.push_back(timed(measured));
+        } else {
+            measured_ns.push_back(timed(measured));
+            base_ns.push_back(timed(baseline));
+        }
+        baseline_first = !baseline_first;
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (base_ns.empty()) return;
+    double b = median(base_ns), m = median(measured_ns);
+    state.counters["baseline_us"] = b / 1000;
+    state.counters["measured_us"] = m / 1000;
+    state.counters["ratio"] = b > 0 ? m / b : 0;
+}
+
 class RatioCollector : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
+    std::map<std::string, double> ratios;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                if (auto it = r.counters.find("ratio"); it != r.counters.end()) ratios[r.benchmark_name()] = it->second;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -33,13 +74,21 @@ inline int run_with_ratios(int argc, char** argv, const std::vector<RatioTarget>
     benchmark::RunSpecifiedBenchmarks(&collector);
     int missed = 0;
     for (const auto& t : targets) {
-        auto m = collector.times.find(t.measured), b = collector.times.find(t.baseline);
-        if (m == collector.times.end() || b == collector.times.end() || b->second <= 0) continue;
-        double ratio = m->second / b->second;
+        double ratio = 0;
+        if (t.baseline.empty()) {
+            auto r = collector.ratios.find(t.measured);
+            if (r == collector.ratios.end()) continue;
+            ratio = r->second;
+        } else {
+            auto m = collector.times.find(t.measured), b = collector.times.find(t.baseline);
+            if (m == collector.times.end() || b == collector.times.end() || b->second <= 0) continue;
+            ratio = m->second / b->second;
+        }
         bool ok = ratio <= t.at_most;
         missed += ok ? 0 : 1;
-        std::printf("ratio %s / %s = %.3f (target at most %.2f): %s\n", t.measured.c_str(), t.baseline.c_str(), ratio,
-                    t.at_most, ok ? "met" : "MISSED");
+        std::printf("ratio %s / %s = %.3f (target at most %.2f): %s\n", t.measured.c_str(),
+                    t.baseline.empty() ? "its interleaved baseline" : t.baseline.c_str(), ratio, t.at_most,
+                    ok ? "met" : "MISSED");
     }
     benchmark::Shutdown();
     return missed ? 1 : 0;

@@ -147,15 +147,7 @@ enum CallbackBit : std::uint32_t {
     cb_gui = 1u << 3,
 };
 
-namespace detail {
-// The one flag the dispatch loop tests. As the first base it sits right after the virtual table
-// pointer, so the test never costs a second cache line.
-struct DispatchFlag {
-    bool runnable_ = false;  // started, enabled, alive, on an active object: gets per-frame callbacks
-};
-}  // namespace detail
-
-class Component : private detail::DispatchFlag, public std::enable_shared_from_this<Component> {
+class Component : public std::enable_shared_from_this<Component> {
 public:
     Component() = default;
     virtual ~Component() = default;
@@ -196,6 +188,11 @@ private:
 
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
+    // Started, enabled, alive, on an active object: only such components sit in the world's
+    // dispatch lists, so the per-frame loops test nothing but the slot itself.
+    bool runnable_ = false;
+    bool joining_ = false;                // waiting to enter the dispatch lists
+    std::int32_t list_slot_[4] = {-1, -1, -1, -1};  // index in each dispatch list, -1 when absent
     std::uint32_t callbacks_ = 0;
     bool enabled_ = true;
     bool created_ = false;

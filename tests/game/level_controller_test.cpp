@@ -144,7 +144,7 @@ TEST_F(LevelWorld, FailureShowsItsPanelHalfASecondLater) {
 
 struct ButtonCase {
     const char* name;
-    void (GamePlayController::*press)();
+    void (*press)(GamePlayController&);
     const char* event;
     bool asks_for_ad;
     float time_scale_after;
@@ -158,7 +158,7 @@ TEST_P(PanelButtons, DoTheirThingInOrder) {
     open_level(2);
     world->set_time_scale(0);  // pressed on a frozen panel
     std::size_t ads_before = ads_shown();
-    ((*scene.controller).*c.press)();
+    c.press(*scene.controller);
     EXPECT_EQ(events().back(), std::string("level_started_") + c.event + "_2");
     EXPECT_EQ(ads_shown(), ads_before + (c.asks_for_ad ? 1 : 0));
     EXPECT_EQ(world->time_scale(), c.time_scale_after);
@@ -169,11 +169,11 @@ TEST_P(PanelButtons, DoTheirThingInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Handlers, PanelButtons,
-    ::testing::Values(ButtonCase{"Home", &GamePlayController::Home, "Home Screen", true, 1, "MainMenu"},
-                      ButtonCase{"Restart", &GamePlayController::Restart, "LevelRestart", true, 1, "Mode1"},
-                      ButtonCase{"Next", &GamePlayController::Next, "NextLevel", false, 1, "MainMenu"},
-                      ButtonCase{"Pause", &GamePlayController::Game_Pause, "GamePause", true, 0, "Mode1"},
-                      ButtonCase{"Resume", &GamePlayController::Resume_game, "GameResume", false, 1, "Mode1"}),
+    ::testing::Values(ButtonCase{"Home", [](GamePlayController& g) { g.Home(); }, "Home Screen", true, 1, "MainMenu"},
+                      ButtonCase{"Restart", [](GamePlayController& g) { g.Restart(); }, "LevelRestart", true, 1, "Mode1"},
+                      ButtonCase{"Next", [](GamePlayController& g) { g.Next(); }, "NextLevel", false, 1, "MainMenu"},
+                      ButtonCase{"Pause", [](GamePlayController& g) { g.Game_Pause(); }, "GamePause", true, 0, "Mode1"},
+                      ButtonCase{"Resume", [](GamePlayController& g) { g.Resume_game(); }, "GameResume", false, 1, "Mode1"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(LevelWorld, PauseHoldsPendingDelaysUntilResume) {

@@ -5,18 +5,32 @@
 
 namespace eng {
 
-void World::Impl::register_component(Component& c) {
-    if (c.callbacks_) joining.push_back(&c);
+void World::Impl::join_lists(Component& c) {
+    if (c.joining_) return;
+    c.joining_ = true;
+    joining.push_back(&c);
+}
+
+void World::Impl::leave_lists(Component& c) {
+    for (int k = 0; k < dispatch_list_count; ++k) {
+        std::int32_t& slot = c.list_slot_[k];
+        if (slot < 0) continue;
+        lists[k].slots[static_cast<std::size_t>(slot)] = nullptr;
+        ++lists[k].holes;
+        slot = -1;
+    }
 }
 
 void World::Impl::merge_joining() {
     if (joining.empty()) return;
     for (Component* c : joining) {
-        if (c->destroyed_) continue;
-        if (c->callbacks_ & cb_physics_step) physics_list.push_back(c);
-        if (c->callbacks_ & cb_frame) frame_list.push_back(c);
-        if (c->callbacks_ & cb_late_frame) late_list.push_back(c);
-        if (c->callbacks_ & cb_gui) gui_list.push_back(c);
+        c->joining_ = false;
+        if (!c->runnable_) continue;  // stopped again before it joined
+        for (int k = 0; k < dispatch_list_count; ++k) {
+            if (!(c->callbacks_ & (1u << k)) || c->list_slot_[k] >= 0) continue;
+            c->list_slot_[k] = static_cast<std::int32_t>(lists[k].slots.size());
+            lists[k].slots.push_back(c);
+        }
     }
     joining.clear();
 }
@@ -169,27 +183,29 @@ void World::Impl::apply_pending_destroys() {
 }
 
 void World::Impl::compact() {
-    // A destroyed component leaves its object's list now but waits in the graveyard until the
-    // dispatch lists are swept, which happens only once enough have died: sweeping every frame
-    // would cost a pass over the whole world whenever anything is destroyed.
+    // Nothing walks the lists now: components that stopped leave their slots, the slots close up
+    // once enough are empty (keeping the order), and the dead leave their objects.
+    merge_joining();
+    for (int k = 0; k < dispatch_list_count; ++k) {
+        auto& list = lists[k];
+        if (list.holes == 0 || (list.holes * 4 < list.slots.size() + 64 && list.holes < 1024)) continue;
+        std::size_t kept = 0;
+        for (Component* c : list.slots)
+            if (c) {
+                c->list_slot_[k] = static_cast<std::int32_t>(kept);
+                list.slots[kept++] = c;
+            }
+        list.slots.resize(kept);
+        list.holes = 0;
+    }
     for (GameObject* o : objects_with_dead_components) {
         auto& cs = o->components_;
-        auto first_dead = std::stable_partition(cs.begin(), cs.end(), [](auto& c) { return !c->destroyed_; });
-        std::move(first_dead, cs.end(), std::back_inserter(graveyard));
-        cs.erase(first_dead, cs.end());
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& c) { return c->destroyed_; }), cs.end());
         o->has_dead_components_ = false;
     }
     objects_with_dead_components.clear();
 
-    const std::size_t listed = physics_list.size() + frame_list.size() + late_list.size() + gui_list.size();
-    if (!graveyard.empty() && (graveyard.size() * 4 >= listed + 64 || graveyard.size() >= 1024)) {
-        auto dead = [](Component* c) { return c->destroyed_; };
-        for (auto* list : {&physics_list, &frame_list, &late_list, &gui_list, &joining})
-            list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
-        graveyard.clear();
-    }
-
-    // Destroyed objects read as destroyed to every search; they leave the list in batches too.
+    // Destroyed objects read as destroyed to every search; they leave the list in batches.
     if (dead_objects > 0 && (dead_objects * 4 >= w.objects_.size() + 64 || dead_objects >= 1024)) {
         auto& objs = w.objects_;
         objs.erase(std::remove_if(objs.begin(), objs.end(), [](auto& o) { return o->destroyed_; }), objs.end());

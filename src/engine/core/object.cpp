@@ -136,7 +136,15 @@ void Transform::set_parent(Transform* new_parent, bool keep_world) {
 World& Component::world() const { return object_->world(); }
 
 void Component::update_runnable() {
-    runnable_ = started_ && enabled_ && !destroyed_ && object_ && object_->active_in_hierarchy_;
+    bool now = started_ && enabled_ && !destroyed_ && object_ && object_->active_in_hierarchy_;
+    if (now == runnable_) return;
+    runnable_ = now;
+    if (!callbacks_) return;
+    auto& impl = WorldAccess::impl(object_->world());
+    if (now)
+        impl.join_lists(*this);
+    else
+        impl.leave_lists(*this);
 }
 
 void Component::set_enabled(bool on) {
@@ -196,7 +204,6 @@ void GameObject::attach(std::shared_ptr<Component> component, const TypeInfo& ty
     c.callbacks_ = callbacks;
     components_.push_back(std::move(component));
     auto& impl = WorldAccess::impl(world_);
-    impl.register_component(c);
     if (awaiting_batch_) return;
     if (impl.batch_depth > 0)
         impl.batch_components.push_back(c.weak_from_this());

@@ -20,17 +20,13 @@ World::~World() {
     for (auto& [id, s] : impl_->sequences)
         if (s->handle) s->handle.destroy();
     impl_->sequences.clear();
-    impl_->physics_list.clear();
-    impl_->frame_list.clear();
-    impl_->late_list.clear();
-    impl_->gui_list.clear();
+    for (auto& list : impl_->lists) list.slots.clear();
     impl_->joining.clear();
     for (auto& o : objects_) o->destroyed_ = true;
     for (auto& o : objects_)
         for (auto& c : o->components_) c->destroyed_ = true;
     systems_.clear();
     objects_.clear();
-    impl_->graveyard.clear();
     live_worlds.erase(std::remove(live_worlds.begin(), live_worlds.end(), this), live_worlds.end());
 }
 
@@ -198,22 +194,22 @@ void World::step(double real_seconds) {
     while (accumulator_ + 1e-9 >= physics_step_seconds) {
         accumulator_ -= physics_step_seconds;
         in_physics_step_ = true;
-        impl.dispatch(impl.physics_list, "physics_step", [](Component& c) { c.physics_step(); });
+        impl.dispatch(Impl::physics_step_list, "physics_step", [](Component& c) { c.physics_step(); });
         for (auto& s : systems_) s->physics_step(physics_step_seconds);
         in_physics_step_ = false;
     }
 
-    impl.dispatch(impl.frame_list, "frame", [](Component& c) { c.frame(); });
+    impl.dispatch(Impl::frame_list, "frame", [](Component& c) { c.frame(); });
     for (auto& s : systems_) s->frame(delta_time_);
 
     impl.run_due_calls();
     impl.run_due_sequences();
     impl.run_due_destroys();
 
-    impl.dispatch(impl.late_list, "late_frame", [](Component& c) { c.late_frame(); });
+    impl.dispatch(Impl::late_frame_list, "late_frame", [](Component& c) { c.late_frame(); });
     for (auto& s : systems_) s->late_frame();
 
-    impl.dispatch(impl.gui_list, "gui", [](Component& c) { c.gui(); });
+    impl.dispatch(Impl::gui_list, "gui", [](Component& c) { c.gui(); });
 
     impl.apply_pending_destroys();
     for (auto& s : systems_) s->frame_end();

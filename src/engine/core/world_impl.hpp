@@ -38,14 +38,26 @@ struct World::Impl {
     explicit Impl(World& world) : w(world) {}
     World& w;
 
-    // Components that override each per-frame callback, in creation order.
-    std::vector<Component*> physics_list, frame_list, late_list, gui_list;
-    // Components added since the last dispatch join the lists before the next one, so a list never
-    // changes while it is being walked (new components cannot have started yet anyway).
+    // The runnable components that override each per-frame callback (physics step, frame, late
+    // frame, GUI: the bit order of CallbackBit). A component that stops being runnable leaves a
+    // null slot behind; the slots are closed up in compact(), outside any walk.
+    struct DispatchList {
+        std::vector<Component*> slots;
+        std::size_t holes = 0;
+    };
+    static constexpr int dispatch_list_count = 4;
+    // List k holds the components whose callback mask has bit k.
+    static constexpr int physics_step_list = 0, frame_list = 1, late_frame_list = 2, gui_list = 3;
+    static_assert(cb_physics_step == 1u << physics_step_list && cb_frame == 1u << frame_list &&
+                  cb_late_frame == 1u << late_frame_list && cb_gui == 1u << gui_list);
+    DispatchList lists[dispatch_list_count];
+    // Components that became runnable join the lists before the next walk, so a list never grows
+    // while it is being walked.
     std::vector<Component*> joining;
+    void join_lists(Component& c);
+    void leave_lists(Component& c);
     void merge_joining();
-    // Destroyed components and objects waiting for the next sweep (see compact()).
-    std::vector<std::shared_ptr<Component>> graveyard;
+    // Objects whose destroyed components leave their component list at the next compact().
     std::vector<GameObject*> objects_with_dead_components;
     std::size_t dead_objects = 0;
     std::vector<std::weak_ptr<Component>> start_queue;
@@ -90,7 +102,6 @@ struct World::Impl {
     std::uint64_t next_sequence = 1;
 
     // ---- lifecycle ----
-    void register_component(Component& c);
     void link_object(GameObject& object);  // first activation after creation or batch
     void activate_tree(GameObject& object);
     void deactivate_tree(GameObject& object);
@@ -100,7 +111,7 @@ struct World::Impl {
 
     // ---- dispatch ----
     template <class Fn>
-    void dispatch(std::vector<Component*>& list, const char* callback, Fn&& call);
+    void dispatch(int list, const char* callback, Fn&& call);
 
     // ---- scheduling ----
     void schedule_call(Component& target, std::string_view op, float delay);
@@ -140,20 +151,20 @@ struct WorldAccess;
 
 struct WorldAccess {
     static World::Impl& impl(World& w) { return *w.impl_; }
-    static bool runnable(const Component& c) { return c.runnable_; }
     static bool pending_destroy(const GameObject& o) { return o.pending_destroy_; }
 };
 
 template <class Fn>
-inline void World::Impl::dispatch(std::vector<Component*>& list, const char* callback, Fn&& call) {
+inline void World::Impl::dispatch(int list, const char* callback, Fn&& call) {
     merge_joining();
-    Component* const* it = list.data();
-    Component* const* const end = it + list.size();
-    // The try sits outside the loop so the common path costs one flag test and one call.
+    auto& slots = lists[list].slots;
+    Component* const* it = slots.data();
+    Component* const* const end = it + slots.size();
+    // The try sits outside the loop so the common path costs one test of the slot and one call.
     while (it != end) {
         try {
             for (; it != end; ++it)
-                if (WorldAccess::runnable(**it)) call(**it);
+                if (Component* c = *it) call(*c);
         } catch (...) {
             guarded_call(*it, callback, [] { throw; });
             ++it;
