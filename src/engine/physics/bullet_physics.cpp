@@ -182,6 +182,9 @@ void BulletPhysics::place(Part& part) {
         part.lone->setCollisionShape(part.shape.get());
         part.lone->setUserPointer(&part);
         part.lone->setUserIndex(lone_part);
+        // The layer bit rides on the Bullet object itself, so a ray's layer test reads memory
+        // that the ray has already touched.
+        part.lone->setUserIndex2(static_cast<int>(1u << (c.layer & 31)));
         part.lone->setWorldTransform(collider_frame(c));
         if (c.is_trigger) {
             // Trigger volumes stay out of the Bullet world: rays pass them and nothing bounces
@@ -560,7 +563,10 @@ struct NearestSolid : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (!RayResultCallback::needsCollision(proxy)) return false;
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o->getUserIndex() == lone_part) return accepts(*static_cast<const BulletPhysics::Part*>(o->getUserPointer()));
+        if (o->getUserIndex() == lone_part) {
+            if (!(static_cast<std::uint32_t>(o->getUserIndex2()) & options->layer_mask)) return false;
+            return !options->ignore || accepts(*static_cast<const BulletPhysics::Part*>(o->getUserPointer()));
+        }
         return true;  // a body's parts are judged one by one as they are struck
     }
 
