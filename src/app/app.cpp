@@ -49,6 +49,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     if (!data_dir.empty()) options.data_dir = data_dir;
     if (!dump_state.empty()) options.dump_state = dump_state;
     if (!script.empty()) options.script = script;
+    if (options.script && !options.headless) {
+        std::cerr << "--script runs a scenario headless: add --headless\n";
+        return 2;
+    }
     if (*seed_opt) options.seed = seed;
     if (*run_opt) options.run_for = run_for;
     return std::nullopt;
