@@ -283,7 +283,6 @@ private:
     std::string tag_ = "Untagged";
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;  // set when the world links the object in
-    bool ever_active_ = false;
     bool destroyed_ = false;
     bool pending_destroy_ = false;
     bool keep_alive_ = false;

@@ -57,7 +57,6 @@ void World::Impl::create_and_enable(Component& c) {
 void World::Impl::activate_tree(GameObject& object) {
     if (object.destroyed_ || object.active_in_hierarchy_ || !object.active_self_ || object.awaiting_batch_) return;
     object.active_in_hierarchy_ = true;
-    object.ever_active_ = true;
     for (auto& c : object.components_) c->update_runnable();
     auto components = object.components_;
     for (auto& c : components) {

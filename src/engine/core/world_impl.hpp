@@ -140,14 +140,13 @@ void guarded_call(const Component* c, const char* callback, Fn&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        Log::error(fmt::format("{} in {}.{} on \"{}\": {}", c ? "exception" : "exception", c ? c->type_name() : "?",
-                               callback, c ? c->game_object().path() : "?", e.what()));
+        const char* kind = dynamic_cast<const NullReference*>(&e) ? "null reference" : "exception";
+        Log::error(fmt::format("{} in {}.{} on \"{}\": {}", kind, c ? c->type_name() : "?", callback,
+                               c ? c->game_object().path() : "?", e.what()));
     } catch (...) {
         Log::error(fmt::format("unknown exception in {}.{}", c ? c->type_name() : "?", callback));
     }
 }
-
-struct WorldAccess;
 
 struct WorldAccess {
     static World::Impl& impl(World& w) { return *w.impl_; }
