@@ -127,7 +127,10 @@ TEST_F(PrefManager, AccumulatorsAddWithoutRangeChecks) {
     EXPECT_EQ(world.store().get_int(keys::Coins), 70);
     world.store().set_int(keys::Coins, INT32_MAX);
     p.SetGameCoins(1);
-    EXPECT_EQ(p.GetGameCoins(), INT32_MIN) << "wraps as a 32-bit sum instead of undefined overflow";
+    EXPECT_EQ(p.GetGameCoins(), INT32_MAX) << "a full balance stays full instead of turning negative";
+    world.store().set_int(keys::Gems, INT32_MIN + 5);
+    p.SetGameGems(-10);
+    EXPECT_EQ(p.GetGameGems(), INT32_MIN);
 }
 
 TEST(SavedKeys, FreshInstallReadsDefaults) {

@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnlockCase{2, 2, 2, {{"Unlock_levels3", 3}}},
         UnlockCase{2, 7, 3, {{"Unlock_levels3", 4}}},            // a stored value below the level rises by one only
         UnlockCase{3, 0, 0, {{"Unlock_levels4", 1}, {"Unlock_levels1", 0}}},  // the fourth group advances too
-        UnlockCase{3, 1, 3, {{"Unlock_levels4", 3}}}));
+        UnlockCase{3, 1, 3, {{"Unlock_levels4", 3}}},
+        UnlockCase{0, INT32_MAX, INT32_MAX, {{"Unlock_levels1", INT32_MAX}}}));  // stops at the 32-bit limit
 
 TEST_F(LevelWorld, StartSpawnsTheCarAtTheChosenStartAndActivatesThatLevel) {
     store().set_int("Selected_Car", 1);

@@ -5,6 +5,7 @@
 #include "game/services/admobads.hpp"
 #include "game/services/showads.hpp"
 #include "game/state/prefs_keys.hpp"
+#include "game/state/saved_sum.hpp"
 #include "game/state/stored_index.hpp"
 #include "platform/class_state.hpp"
 #include "platform/log.hpp"
@@ -131,7 +132,7 @@ void GamePlayController::delay() {
     auto& store = world().store();
     // Coins and the unlock land together or not at all.
     eng::StoreGroup payment(store);
-    store.set_int(keys::total_coins, store.get_int(keys::total_coins) + coins_per_level);
+    store.set_int(keys::total_coins, saved_sum(store.get_int(keys::total_coins), coins_per_level));
     Unlock_levels();
     payment.commit();
     world().set_time_scale(0);
@@ -145,7 +146,7 @@ void GamePlayController::Unlock_levels() {
     for (int group = 0; group < 4; ++group) {
         auto key = keys::unlock_levels_of_group[group];
         if (store.get_int(key) <= n && e == group) {
-            store.set_int(key, store.get_int(key) + 1);
+            store.set_int(key, saved_sum(store.get_int(key), 1));
             return;
         }
     }

@@ -1,6 +1,7 @@
 #include "game/state/PlayerPrefManager.hpp"
 
 #include "game/state/prefs_keys.hpp"
+#include "game/state/saved_sum.hpp"
 #include "platform/class_state.hpp"
 #include "platform/log.hpp"
 #include "platform/registration.hpp"
@@ -29,9 +30,7 @@ void PlayerPrefManager::start() { eng::Log::info("initialized PlayerPrefManager"
 
 void PlayerPrefManager::add_to(std::string_view key, int amount) {
     auto& store = world().store();
-    // Wraps like the 32-bit sum it is instead of overflowing into undefined behaviour.
-    auto sum = static_cast<std::uint32_t>(store.get_int(key)) + static_cast<std::uint32_t>(amount);
-    store.set_int(key, static_cast<int>(sum));
+    store.set_int(key, saved_sum(store.get_int(key), amount));
 }
 
 void PlayerPrefManager::SetGameCoins(int coins) { add_to(keys::Coins, coins); }
