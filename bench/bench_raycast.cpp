@@ -1,16 +1,15 @@
 // Ray queries through the engine's physics layer against Bullet's own rayTest on the same world,
 // in the same run: 10,000 rays among 2,000 bodies (half static boxes, half kinematic bodies
-// with a box on a child object). Prints the cost ratio at the end; the target is at most 1.1.
+// with a box on a child object). Prints the ratio of the two costs; the target is at most 1.1.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 
 #include "engine/physics/bullet_physics.hpp"
 #include "platform/physics.hpp"
 #include "platform/world.hpp"
+#include "ratio_report.hpp"
 
 namespace {
 
@@ -55,71 +54,47 @@ Scene& scene() {
     return s;
 }
 
-void BM_BulletRayTest(benchmark::State& state) {
-    Scene& s = scene();
+// One pass of every ray straight through Bullet's rayTest, as the baseline.
+int bullet_pass(Scene& s) {
     btDiscreteDynamicsWorld& bullet = s.physics->bullet_world();
     int hits = 0;
-    for (auto _ : state) {
-        for (const Ray& r : s.rays) {
-            btVector3 from(r.origin.x, r.origin.y, r.origin.z);
-            eng::vec3 end = r.origin + r.direction * ray_length;
-            btVector3 to(end.x, end.y, end.z);
-            btCollisionWorld::ClosestRayResultCallback nearest(from, to);
-            bullet.rayTest(from, to, nearest);
-            hits += nearest.hasHit();
-            benchmark::DoNotOptimize(nearest.m_hitPointWorld);
-        }
+    for (const Ray& r : s.rays) {
+        btVector3 from(r.origin.x, r.origin.y, r.origin.z);
+        eng::vec3 end = r.origin + r.direction * ray_length;
+        btVector3 to(end.x, end.y, end.z);
+        btCollisionWorld::ClosestRayResultCallback nearest(from, to);
+        bullet.rayTest(from, to, nearest);
+        hits += nearest.hasHit();
+        benchmark::DoNotOptimize(nearest.m_hitPointWorld);
     }
-    state.counters["hits_per_pass"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * ray_count);
+    return hits;
 }
 
+// The same pass through the engine's ray query.
+int engine_pass(Scene& s) {
+    int hits = 0;
+    for (const Ray& r : s.rays) {
+        eng::RaycastHit hit;
+        hits += eng::physics::raycast(r.origin, r.direction, ray_length, hit);
+        benchmark::DoNotOptimize(hit);
+    }
+    return hits;
+}
+
+// The two passes alternate over the same world, so a shared machine's noise falls on both.
 void BM_EngineRaycast(benchmark::State& state) {
     Scene& s = scene();
-    int hits = 0;
-    for (auto _ : state) {
-        for (const Ray& r : s.rays) {
-            eng::RaycastHit hit;
-            hits += eng::physics::raycast(r.origin, r.direction, ray_length, hit);
-            benchmark::DoNotOptimize(hit);
-        }
-    }
-    state.counters["hits_per_pass"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * ray_count);
+    int bullet_hits = 0, engine_hits = 0;
+    bench::interleaved(
+        state, [&] { bullet_hits = bullet_pass(s); }, [&] { engine_hits = engine_pass(s); });
+    state.counters["bullet_hits"] = bullet_hits;
+    state.counters["engine_hits"] = engine_hits;
+    state.counters["rays"] = ray_count;
 }
-
-BENCHMARK(BM_BulletRayTest)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_EngineRaycast)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps each benchmark's time per pass for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration) {
-                std::string name = run.benchmark_name();
-                seconds[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
-            }
-    }
-};
+BENCHMARK(BM_EngineRaycast)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto raw = reporter.seconds.find("BM_BulletRayTest");
-    auto ours = reporter.seconds.find("BM_EngineRaycast");
-    if (raw != reporter.seconds.end() && ours != reporter.seconds.end() && raw->second > 0) {
-        double per_query_raw = raw->second / ray_count * 1e6;   // ms per pass -> ns per query
-        double per_query_ours = ours->second / ray_count * 1e6;
-        std::printf("per query: Bullet rayTest %.1f ns, engine raycast %.1f ns, ratio %.3f (target <= 1.1)\n",
-                    per_query_raw, per_query_ours, ours->second / raw->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_with_ratios(argc, argv, {{"BM_EngineRaycast/min_time:2.000", "", 1.1}});
 }
