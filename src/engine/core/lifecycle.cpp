@@ -136,7 +136,7 @@ void World::Impl::destroy_component_now(Component& c) {
     }
     if (c.created_) guarded_call(&c, "on_destroyed", [&] { c.on_destroyed(); });
     c.destroyed_ = true;
-    c.runnable_ = false;
+    c.update_runnable();  // leaves the dispatch lists before the component can be freed
     // A component destroyed alone leaves its object active, so its last callbacks could start
     // sequences; they would outlive it.
     stop_sequences_of(c);
