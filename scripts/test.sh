@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests, scenario scripts and the asset check.
-# SANITIZE=1 runs them all on a sanitizer build (see build.sh).
+# Builds everything and runs every test (unit tests, scenario scripts, the asset check) twice: on
+# the normal build, then on an AddressSanitizer + UndefinedBehaviorSanitizer build, which turns a
+# use of freed memory or an overflow into a failing test. QUICK=1 runs the normal build only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
-if [ "${SANITIZE:-0}" = 1 ]; then
-  build_dir=${BUILD_DIR:-$root/build-sanitize}
-else
-  build_dir=${BUILD_DIR:-$root/build}
-fi
 jobs=$(nproc 2>/dev/null || echo 2)
-cd "$build_dir"
-ctest --output-on-failure -j "$jobs"
+bash "$root/scripts/install-deps.sh"
+
+bash "$root/scripts/build.sh"
+(cd "${BUILD_DIR:-$root/build}" && ctest --output-on-failure -j "$jobs")
+
+if [ "${QUICK:-0}" != 1 ]; then
+  echo "== the same tests on the sanitizer build"
+  SANITIZE=1 BUILD_DIR="${SANITIZE_BUILD_DIR:-$root/build-sanitize}" bash "$root/scripts/build.sh"
+  (cd "${SANITIZE_BUILD_DIR:-$root/build-sanitize}" && ctest --output-on-failure -j "$jobs")
+fi
