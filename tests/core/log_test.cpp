@@ -1,6 +1,7 @@
 // The log: levels, capture line by line, and writers on several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -45,11 +46,13 @@ TEST(Log, LinesFromManyThreadsArriveWholeAndNoneIsLost) {
                     eng::Log::info(text);
             }
         });
-    // Readers on the main thread at the same time, as the state dump does.
-    std::size_t reads = 0;
-    for (int i = 0; i < 50; ++i) reads += eng::Log::lines().size() > 0 ? 1 : 0;
+    // Reads on the main thread while the writers run, as the state dump does: from the first line
+    // the writers wrote on, whenever the threads happen to start.
+    while (eng::Log::line_count() == before) std::this_thread::yield();
+    std::size_t longest = 0;
+    for (int i = 0; i < 50; ++i) longest = std::max(longest, eng::Log::lines().size());
     for (auto& w : writers) w.join();
-    EXPECT_GT(reads, 0u);
+    EXPECT_GT(longest, before);
 
     auto texts = capture.texts();
     ASSERT_EQ(texts.size(), static_cast<std::size_t>(threads * per_thread));
