@@ -60,57 +60,59 @@ private:
     BannerState& state_;
 };
 
-class LocalInterstitial : public InterstitialAd {
+// A full-screen ad of the primary network: good for one showing per load. `kind` names its
+// operations in the call record ("interstitial.load") and `shown_as` its entry among shown ads.
+class OneShowPerLoad {
 public:
-    LocalInterstitial(std::shared_ptr<AdLedger> ledger, std::string unit)
-        : ledger_(std::move(ledger)), unit_(std::move(unit)) {}
+    OneShowPerLoad(std::shared_ptr<AdLedger> ledger, const char* kind, const char* shown_as, std::string unit = {})
+        : ledger_(std::move(ledger)), kind_(kind), shown_as_(shown_as), unit_(std::move(unit)) {}
 
-    void load_ad(const AdRequest& request) override {
+    void load(const AdRequest& request, std::string unit) {
+        unit_ = std::move(unit);
         loaded_ = ledger_->primary_app_id.has_value();
-        ledger_->record({primary, "interstitial.load", unit_, request.test_devices(), loaded_ ? "ok" : "not initialized"});
+        ledger_->record({primary, kind_ + ".load", unit_, request.test_devices(), loaded_ ? "ok" : "not initialized"});
     }
-    bool is_loaded() const override { return loaded_; }
-    void show() override {
+    bool loaded() const { return loaded_; }
+    void show() {
         if (!loaded_) {
-            ledger_->record({primary, "interstitial.show", unit_, std::nullopt, "not loaded"});
+            ledger_->record({primary, kind_ + ".show", unit_, std::nullopt, "not loaded"});
             return;
         }
-        // An interstitial is good for one showing; the next needs a new load.
         loaded_ = false;
-        ledger_->record({primary, "interstitial.show", unit_, std::nullopt, "shown"});
-        ledger_->record_shown({primary, "interstitial", unit_});
+        ledger_->record({primary, kind_ + ".show", unit_, std::nullopt, "shown"});
+        ledger_->record_shown({primary, shown_as_, unit_});
     }
 
 private:
     std::shared_ptr<AdLedger> ledger_;
-    std::string unit_;
+    std::string kind_, shown_as_, unit_;
     bool loaded_ = false;
+};
+
+class LocalInterstitial : public InterstitialAd {
+public:
+    LocalInterstitial(std::shared_ptr<AdLedger> ledger, std::string unit)
+        : unit_(unit), ad_(std::move(ledger), "interstitial", "interstitial", std::move(unit)) {}
+
+    void load_ad(const AdRequest& request) override { ad_.load(request, unit_); }
+    bool is_loaded() const override { return ad_.loaded(); }
+    void show() override { ad_.show(); }
+
+private:
+    std::string unit_;
+    OneShowPerLoad ad_;
 };
 
 class LocalRewardedVideo : public RewardedVideoAd {
 public:
-    explicit LocalRewardedVideo(std::shared_ptr<AdLedger> ledger) : ledger_(std::move(ledger)) {}
+    explicit LocalRewardedVideo(std::shared_ptr<AdLedger> ledger) : ad_(std::move(ledger), "rewarded", "rewarded_video") {}
 
-    void load_ad(const AdRequest& request, std::string_view unit_id) override {
-        unit_ = std::string(unit_id);
-        loaded_ = ledger_->primary_app_id.has_value();
-        ledger_->record({primary, "rewarded.load", unit_, request.test_devices(), loaded_ ? "ok" : "not initialized"});
-    }
-    bool is_loaded() const override { return loaded_; }
-    void show() override {
-        if (!loaded_) {
-            ledger_->record({primary, "rewarded.show", unit_, std::nullopt, "not loaded"});
-            return;
-        }
-        loaded_ = false;
-        ledger_->record({primary, "rewarded.show", unit_, std::nullopt, "shown"});
-        ledger_->record_shown({primary, "rewarded_video", unit_});
-    }
+    void load_ad(const AdRequest& request, std::string_view unit_id) override { ad_.load(request, std::string(unit_id)); }
+    bool is_loaded() const override { return ad_.loaded(); }
+    void show() override { ad_.show(); }
 
 private:
-    std::shared_ptr<AdLedger> ledger_;
-    std::string unit_;
-    bool loaded_ = false;
+    OneShowPerLoad ad_;
 };
 
 class LocalPlacementAd : public ShowableContent {
