@@ -70,6 +70,11 @@ ENG_TYPE(GamePlayController,
 
 int GamePlayController::selected_level() const { return world().store().get_int(keys::Selected_level); }
 
+int GamePlayController::chosen_level() const {
+    // Scene data gives Levels and player_positions one entry per level (the controller's rule).
+    return clamp_stored_index(selected_level(), std::min(Levels.size(), player_positions.size()), "Selected_level");
+}
+
 void GamePlayController::request_ad() { showads::inst->Show_Ads(); }
 
 void GamePlayController::send_event(const char* label) { CustomAnalytics::logLevelStarted(label, selected_level()); }
@@ -82,7 +87,7 @@ void GamePlayController::start() {
     if (!play_mode) {
         auto& store = world().store();
         int car = clamp_stored_index(store.get_int(keys::Selected_Car), player_cars.size(), "Selected_Car");
-        int level = clamp_stored_index(store.get_int(keys::Selected_level), player_positions.size(), "Selected_level");
+        int level = chosen_level();
         if (car >= 0 && level >= 0 && player_cars[static_cast<std::size_t>(car)]) {
             eng::Transform& start_point = player_positions[static_cast<std::size_t>(level)]->transform();
             world().instantiate(*player_cars[static_cast<std::size_t>(car)], start_point.position(),
@@ -91,8 +96,7 @@ void GamePlayController::start() {
             eng::Log::error("GamePlayController: no player car or start point to spawn");
         }
         Minimap->set_active(true);
-        int level_root = clamp_stored_index(store.get_int(keys::Selected_level), Levels.size(), "Selected_level");
-        if (level_root >= 0) Levels[static_cast<std::size_t>(level_root)]->set_active(true);
+        if (level >= 0) Levels[static_cast<std::size_t>(level)]->set_active(true);
         player_car = world().find_with_tag("player");
         invoke("Change_Color", 0.1f);
     }
@@ -103,7 +107,7 @@ void GamePlayController::Change_Color() {
     if (Companion_Ai.empty()) return;
     std::size_t pick = static_cast<std::size_t>(std::min<int>(randomno, static_cast<int>(Companion_Ai.size()) - 1));
     if (!Companion_Ai[pick]) return;
-    int level = clamp_stored_index(selected_level(), player_positions.size(), "Selected_level");
+    int level = chosen_level();
     if (level < 0) return;
     eng::ObjectRef companion = world().instantiate(*Companion_Ai[pick]);
     // Straight ahead along world z from the start point, whichever way the start point faces.

@@ -62,6 +62,8 @@ public:
 
 private:
     int selected_level() const;
+    // "Selected_level" as an index into Levels and player_positions (clamped, with a warning).
+    int chosen_level() const;
     void request_ad();
     void send_event(const char* label);
 };
