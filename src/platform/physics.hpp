@@ -137,6 +137,19 @@ struct RayOptions {
     const GameObject* ignore = nullptr;      // colliders whose struck object is this or below it
 };
 
+// One ray query of a world, as a turret or a sensor asks it every physics step.
+struct RayQuery {
+    vec3 origin{0};
+    vec3 direction{0, 0, 1};                 // need not be unit length
+    float max_distance = 1e4f;
+    std::uint32_t layer_mask = all_layers;   // bit n lets colliders of layer n be struck
+    const GameObject* ignore = nullptr;      // colliders whose struck object is this or below it
+};
+
+// The nearest non-trigger collider along the query's ray in `world`. False, with `hit`
+// untouched, when nothing is struck or that world runs no physics.
+bool raycast(const World& world, const RayQuery& query, RaycastHit& hit);
+
 // The nearest non-trigger collider along the ray, at most `max_distance` from `origin`, in the
 // current world. False, with `hit` untouched, when nothing is struck or no physics world runs.
 bool raycast(vec3 origin, vec3 direction, float max_distance, RaycastHit& hit, const RayOptions& options = {});

@@ -6,6 +6,12 @@ namespace {
 BulletPhysics* current() { return BulletPhysics::of(World::current()); }
 }  // namespace
 
+bool raycast(const World& world, const RayQuery& query, RaycastHit& hit) {
+    auto* p = BulletPhysics::of(&world);
+    return p && p->raycast(query.origin, query.direction, query.max_distance, hit,
+                           RayOptions{query.layer_mask, query.ignore});
+}
+
 bool raycast(vec3 origin, vec3 direction, float max_distance, RaycastHit& hit, const RayOptions& options) {
     auto* p = current();
     return p && p->raycast(origin, direction, max_distance, hit, options);
