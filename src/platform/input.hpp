@@ -7,6 +7,8 @@
 
 #include "platform/math.hpp"
 
+namespace eng { class World; }
+
 namespace eng::input {
 
 // Held now.
@@ -24,6 +26,17 @@ float axis(std::string_view name);
 
 int screen_width();
 int screen_height();
+
+// The same questions asked of a given world: the form new code uses, through its own world().
+bool key(const World& world, std::string_view name);
+bool key_down(const World& world, std::string_view name);
+bool key_up(const World& world, std::string_view name);
+bool mouse_button(const World& world, int button);
+bool mouse_button_down(const World& world, int button);
+bool mouse_button_up(const World& world, int button);
+float axis(const World& world, std::string_view name);
+int screen_width(const World& world);
+int screen_height(const World& world);
 
 // Whether the engine knows a key of that name (any case).
 bool is_key_name(std::string_view name);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace eng { class World; }
+
 namespace eng::shell {
 
 // Saves the current frame as a PNG file of that plain name (for example "1234.png") in the
@@ -20,5 +22,10 @@ std::string url_problem(std::string_view address);
 
 // Ends the application after the current frame.
 void quit();
+
+// The same requests of a given world: the form new code uses, through its own world().
+bool save_screenshot(World& world, std::string_view file_name);
+bool open_url(World& world, std::string_view address);
+void quit(World& world);
 
 }  // namespace eng::shell

@@ -6,10 +6,8 @@
 namespace eng::input {
 
 namespace {
-const InputSystem* current() {
-    World* world = World::current();
-    return world ? world->system<InputSystem>() : nullptr;
-}
+const InputSystem* of(const World* world) { return world ? world->system<InputSystem>() : nullptr; }
+const InputSystem* current() { return of(World::current()); }
 std::string mouse_key(int button) { return "mouse " + std::to_string(button); }
 }  // namespace
 
@@ -40,6 +38,34 @@ int screen_width() {
 }
 int screen_height() {
     auto* in = current();
+    return in ? in->screen_height() : 0;
+}
+
+bool key(const World& world, std::string_view name) {
+    auto* in = of(&world);
+    return in && in->held(name);
+}
+bool key_down(const World& world, std::string_view name) {
+    auto* in = of(&world);
+    return in && in->went_down(name);
+}
+bool key_up(const World& world, std::string_view name) {
+    auto* in = of(&world);
+    return in && in->went_up(name);
+}
+bool mouse_button(const World& world, int button) { return key(world, mouse_key(button)); }
+bool mouse_button_down(const World& world, int button) { return key_down(world, mouse_key(button)); }
+bool mouse_button_up(const World& world, int button) { return key_up(world, mouse_key(button)); }
+float axis(const World& world, std::string_view name) {
+    auto* in = of(&world);
+    return in ? in->axis(name) : 0.0f;
+}
+int screen_width(const World& world) {
+    auto* in = of(&world);
+    return in ? in->screen_width() : 0;
+}
+int screen_height(const World& world) {
+    auto* in = of(&world);
     return in ? in->screen_height() : 0;
 }
 

@@ -134,10 +134,8 @@ static const SystemFactories shell_factory("shell", 90, [](World& world, const S
 namespace shell {
 
 namespace {
-ShellSystem* current() {
-    World* world = World::current();
-    return world ? world->system<ShellSystem>() : nullptr;
-}
+ShellSystem* of(World* world) { return world ? world->system<ShellSystem>() : nullptr; }
+ShellSystem* current() { return of(World::current()); }
 }  // namespace
 
 std::string url_problem(std::string_view address) {
@@ -156,6 +154,23 @@ std::string url_problem(std::string_view address) {
     if (address.size() == scheme_end || address[scheme_end] == '/' || address[scheme_end] == '?' || address[scheme_end] == '#')
         return "the address names no host";
     return {};
+}
+
+bool open_url(World& world, std::string_view address) {
+    if (auto* s = of(&world)) return s->open_url(address);
+    Log::error(fmt::format("address \"{}\" not opened: no shell in this world", printable(address)));
+    return false;
+}
+
+bool save_screenshot(World& world, std::string_view file_name) {
+    if (auto* s = of(&world)) return s->save_screenshot(file_name);
+    Log::warning(fmt::format("screenshot \"{}\" not saved: no shell in this world", printable(file_name)));
+    return false;
+}
+
+void quit(World& world) {
+    Log::info("quit requested");
+    world.request_quit();
 }
 
 bool open_url(std::string_view address) {
