@@ -77,7 +77,7 @@ int GamePlayController::chosen_level() const {
 
 void GamePlayController::request_ad() { showads::inst->Show_Ads(); }
 
-void GamePlayController::send_event(const char* label) { CustomAnalytics::logLevelStarted(label, selected_level()); }
+void GamePlayController::send_event(const char* label) { CustomAnalytics::logLevelStarted(world(), label, selected_level()); }
 
 void GamePlayController::start() {
     world().set_time_scale(1);
