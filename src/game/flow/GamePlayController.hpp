@@ -34,6 +34,10 @@ public:
     // ignored so coins are paid once and a fail panel never covers a complete panel.
     enum class Outcome { playing, completed, failed };
     Outcome outcome = Outcome::playing;
+    // The result panel is up: the level stays frozen whatever Pause and Resume say.
+    bool result_shown = false;
+    // The 300 coins and the unlock of a completed run have been written.
+    bool completion_paid = false;
 
     static constexpr float complete_panel_delay = 2.0f;
     static constexpr float fail_panel_delay = 0.5f;
@@ -61,6 +65,9 @@ public:
     eng::Sequence playscene(eng::ObjectRef current_car);
 
 private:
+    // Pays a completed run once: from the panel's delay, or at once when the player leaves
+    // (Home, Restart) before the panel shows.
+    void pay_for_completion();
     int selected_level() const;
     // "Selected_level" as an index into Levels and player_positions (clamped, with a warning).
     int chosen_level() const;
