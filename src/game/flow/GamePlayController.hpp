@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "platform/audio.hpp"
@@ -34,6 +35,9 @@ public:
     // ignored so coins are paid once and a fail panel never covers a complete panel.
     enum class Outcome { playing, completed, failed };
     Outcome outcome = Outcome::playing;
+    // Set by Level_complete and spent by the "delay" it schedules: the only way coins are paid,
+    // so a button or a script reaching delay on its own pays nothing.
+    bool pay_due = false;
 
     static constexpr float complete_panel_delay = 2.0f;
     static constexpr float fail_panel_delay = 0.5f;
@@ -61,9 +65,10 @@ public:
     eng::Sequence playscene(eng::ObjectRef current_car);
 
 private:
-    int selected_level() const;
-    // "Selected_level" as an index into Levels and player_positions (clamped, with a warning).
-    int chosen_level() const;
+    // "Selected_level", clamped into Levels and player_positions the first time it is asked for
+    // (one warning), then the same value for the spawn, the unlock rule and every event.
+    int chosen_level();
+    std::optional<int> chosen_level_;
     void request_ad();
     void send_event(const char* label);
 };
