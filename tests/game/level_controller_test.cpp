@@ -126,8 +126,8 @@ TEST_P(StoredLevelOutOfRange, IsClampedOnceAndUsedEverywhere) {
     EXPECT_EQ(count_event("level_started_LevelCompleted_" + number), 1) << ::testing::PrintToString(events());
     EXPECT_EQ(store().get_int("total_coins"), 300);
     EXPECT_EQ(store().get_int("Unlock_levels1"), c.unlock_after);
-    scene.controller->Game_Pause();
-    EXPECT_EQ(events().back(), "level_started_GamePause_" + number);
+    scene.controller->Next();
+    EXPECT_EQ(events().back(), "level_started_NextLevel_" + number);
     // One warning per reader of the saved level with a table of its own: the controller, the
     // countdown and the kill counter; the controller's later uses add none.
     std::size_t warnings = 0;
@@ -269,6 +269,89 @@ TEST_F(LevelWorld, PauseHoldsPendingDelaysUntilResume) {
     scene.controller->Resume_game();
     seconds(1.1);
     EXPECT_TRUE(scene.complete_panel->active_self());
+}
+
+}  // namespace
+
+namespace {
+
+using level_test::LevelWorld;
+
+struct EndCase {
+    const char* name;
+    void (*end)(GamePlayController&);
+    float panel_after;
+};
+
+class FinishedLevel : public LevelWorld, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(FinishedLevel, StaysFrozenWhateverPauseAndResumeSay) {
+    const auto& c = GetParam();
+    open_level(0);
+    c.end(*scene.controller);
+    seconds(c.panel_after + 0.1);
+    ASSERT_EQ(world->time_scale(), 0.0f);
+    std::string shown = scene.countdown_text->text;
+    scene.controller->Game_Pause();
+    scene.controller->Resume_game();
+    EXPECT_EQ(world->time_scale(), 0.0f) << "Resume behind a result panel unfreezes nothing";
+    seconds_then_show(3);
+    EXPECT_EQ(scene.countdown_text->text, shown) << "the countdown holds";
+    EXPECT_EQ(count_event("level_started_GameResume_0"), 0);
+    EXPECT_EQ(count_event("level_started_GamePause_0"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, FinishedLevel,
+    ::testing::Values(EndCase{"Completed", [](GamePlayController& g) { g.Level_complete(); }, 2.0f},
+                      EndCase{"Failed", [](GamePlayController& g) { g.Level_fail(); }, 0.5f}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct LeaveCase {
+    const char* name;
+    void (*leave)(GamePlayController&);
+    const char* scene_after;
+};
+
+class LeavingAWonLevelEarly : public LevelWorld, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeavingAWonLevelEarly, KeepsItsCoinsAndUnlockOnce) {
+    const auto& c = GetParam();
+    store().set_int("total_coins", 50);
+    open_level(0);
+    scene.controller->Level_complete();
+    seconds(1.0);  // the result panel is still a second away
+    ASSERT_EQ(store().get_int("total_coins"), 50);
+    c.leave(*scene.controller);
+    EXPECT_EQ(store().get_int("total_coins"), 350);
+    EXPECT_EQ(store().get_int("Unlock_levels1"), 1);
+    frames(1);
+    EXPECT_EQ(world->scene_name(), c.scene_after);
+    seconds(3);
+    EXPECT_EQ(store().get_int("total_coins"), 350) << "paid once";
+    EXPECT_EQ(store().get_int("Unlock_levels1"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, LeavingAWonLevelEarly,
+    ::testing::Values(LeaveCase{"Home", [](GamePlayController& g) { g.Home(); }, "MainMenu"},
+                      LeaveCase{"Restart", [](GamePlayController& g) { g.Restart(); }, "Mode1"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(LevelWorld, LeavingFromThePanelPaysNothingMoreAndLeavingAFailedLevelPaysNothing) {
+    open_level(0);
+    scene.controller->Level_complete();
+    seconds(2.1);
+    ASSERT_EQ(store().get_int("total_coins"), 300);
+    scene.controller->Home();
+    EXPECT_EQ(store().get_int("total_coins"), 300);
+    frames(1);
+    open_level(0);
+    scene.controller->Level_fail();
+    seconds(0.2);
+    scene.controller->Restart();
+    EXPECT_EQ(store().get_int("total_coins"), 300);
+    EXPECT_EQ(store().get_int("Unlock_levels1"), 1);
 }
 
 }  // namespace

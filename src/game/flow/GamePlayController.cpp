@@ -55,6 +55,8 @@ ENG_TYPE(GamePlayController,
          t.field("Health_bar", &GamePlayController::Health_bar);
          t.field("play_mode", &GamePlayController::play_mode);
          t.state("randomno", &GamePlayController::randomno);
+         t.state("result_shown", &GamePlayController::result_shown);
+         t.state("completion_paid", &GamePlayController::completion_paid);
          t.op("Level_complete", &GamePlayController::Level_complete);
          t.op("Level_fail", &GamePlayController::Level_fail);
          t.op("Unlock_levels", &GamePlayController::Unlock_levels);
@@ -132,26 +134,34 @@ eng::Sequence GamePlayController::playscene(eng::ObjectRef current_car) {
 void GamePlayController::Level_complete() {
     if (outcome != Outcome::playing) return;
     outcome = Outcome::completed;
-    pay_due = true;
     invoke("delay", complete_panel_delay);
     request_ad();
     send_event("LevelCompleted");
 }
 
 void GamePlayController::delay() {
-    if (!pay_due) {
+    // Reachable by name from a button binding or a script: without a completion of this run it
+    // shows no panel and pays nothing.
+    if (outcome != Outcome::completed) {
         eng::Log::warning("GamePlayController: delay without a completed level waiting for its pay; nothing paid");
         return;
     }
-    pay_due = false;
     level_complete->set_active(true);
+    result_shown = true;
+    pay_for_completion();
+    world().set_time_scale(0);
+}
+
+void GamePlayController::pay_for_completion() {
+    if (outcome != Outcome::completed || completion_paid) return;
+    completion_paid = true;
+    cancel_invoke("delay");
     auto& store = world().store();
     // Coins and the unlock land together or not at all.
     eng::StoreGroup payment(store);
     store.set_int(keys::total_coins, saved_sum(store.get_int(keys::total_coins), coins_per_level));
     Unlock_levels();
     payment.commit();
-    world().set_time_scale(0);
 }
 
 void GamePlayController::Unlock_levels() {
@@ -180,17 +190,20 @@ void GamePlayController::Level_fail() {
 
 void GamePlayController::delay_fail() {
     level_fail->set_active(true);
+    result_shown = true;
     world().set_time_scale(0);
 }
 
 void GamePlayController::reopen_after_time_out() {
     if (outcome != Outcome::failed) return;
     outcome = Outcome::playing;
+    result_shown = false;
     cancel_invoke("delay_fail");
     level_fail->set_active(false);
 }
 
 void GamePlayController::Home() {
+    pay_for_completion();
     world().load_scene(main_menu_index);
     world().set_time_scale(1);
     request_ad();
@@ -198,6 +211,7 @@ void GamePlayController::Home() {
 }
 
 void GamePlayController::Restart() {
+    pay_for_completion();
     world().load_scene(world().scene_index());
     world().set_time_scale(1);
     request_ad();
@@ -205,18 +219,21 @@ void GamePlayController::Restart() {
 }
 
 void GamePlayController::Next() {
+    pay_for_completion();
     world().load_scene(main_menu_index);
     world().set_time_scale(1);
     send_event("NextLevel");
 }
 
 void GamePlayController::Game_Pause() {
+    if (result_shown) return;
     world().set_time_scale(0);
     request_ad();
     send_event("GamePause");
 }
 
 void GamePlayController::Resume_game() {
+    if (result_shown) return;
     world().set_time_scale(1);
     send_event("GameResume");
 }
