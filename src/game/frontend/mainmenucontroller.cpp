@@ -90,8 +90,13 @@ void mainmenucontroller::start() {
     world().set_time_scale(1);
     instance = this;
     Unlock_levels1();
+    show_coins();
     ins_enemy::randomno = 0;
     admobads::instance->showBanner();
+}
+
+void mainmenucontroller::show_coins() {
+    if (totalcoins) totalcoins->text = std::to_string(world().store().get_int(keys::total_coins));
 }
 
 void mainmenucontroller::open_group(const std::vector<eng::Ref<eng::Button>>& buttons, std::string_view key) {
