@@ -21,7 +21,9 @@ bool mouse_button(int button);
 bool mouse_button_down(int button);
 bool mouse_button_up(int button);
 
-// "Mouse X", "Mouse Y" (movement in this frame, up positive) and "Mouse ScrollWheel".
+// "Mouse X", "Mouse Y" (movement in this frame, up positive) and "Mouse ScrollWheel"; a game
+// controller's "Gamepad LeftX", "Gamepad LeftY" (-1..1) and "Gamepad LeftTrigger",
+// "Gamepad RightTrigger" (0..1). Its buttons are keys: "gamepad a", "gamepad b", ...
 float axis(std::string_view name);
 
 int screen_width();
