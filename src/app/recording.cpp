@@ -249,6 +249,12 @@ std::optional<Recording> read_recording(const std::filesystem::path& file, std::
             float v = 0;
             if (!parse_float(value, v) || path.empty()) return fail("\"slide\" takes a value and an object path");
             frame.events.push_back({number, line});
+        } else if (verb == "axis") {
+            auto [value, name] = split_word(rest);
+            float v = 0;
+            if (!parse_float(value, v) || v < -1 || v > 1 || name.empty())
+                return fail("\"axis\" takes a value from -1 to 1 and a gamepad axis name");
+            frame.events.push_back({number, line});
         } else if (verb == "click" || verb == "toggle" || verb == "gui") {
             if (rest.empty()) return fail(fmt::format("\"{}\" takes {}", verb, verb == "gui" ? "a caption" : "an object path"));
             frame.events.push_back({number, line});
@@ -303,6 +309,17 @@ bool apply_recorded_event(eng::World& world, const std::string& event, std::stri
         parse_number(h, height);
         if (!need_input()) return false;
         input->set_screen_size(width, height);
+        return true;
+    }
+    if (verb == "axis") {
+        auto [value, name] = split_word(rest);
+        float v = 0;
+        parse_float(value, v);
+        if (!need_input()) return false;
+        if (!input->set_gamepad_axis(name, v)) {
+            error = fmt::format("unknown gamepad axis \"{}\"", name);
+            return false;
+        }
         return true;
     }
     if (verb == "gui") {

@@ -8,6 +8,7 @@
 //   pref int total_coins 300
 //   pref string Name "Player"          (JSON string)
 //   click Canvas/Play                  events fed before the next frame, in order
+//   axis -0.5 Gamepad LeftX            a game controller's stick, held from the next frame on
 //   gui Start                          a GUI button taken inside the next frame
 //   step 0.016666666666666666          one frame of that many real seconds
 //   click Canvas/Home                  presses after the last frame (their handlers ran at once)
