@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/asset_check.hpp"
+#include "app/benchmark_mode.hpp"
 #include "app/navmesh_prebake.hpp"
 #include "app/recording.hpp"
 #include "app/scenario_runner.hpp"
@@ -32,7 +33,7 @@ constexpr const char* store_file_name = "prefs.sqlite3";
 
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
     CLI::App cli{"Turret Rally: drive an armed car whose turrets find, aim at and shoot enemies."};
-    std::string data_dir, dump_state, script, record, replay, bake_navmeshes;
+    std::string data_dir, dump_state, script, record, replay, bake_navmeshes, benchmark_csv;
     double run_for = -1;
     std::uint64_t seed = 0;
     cli.add_flag("--headless", options.headless, "run without a window or sound device, at a fixed frame rate");
@@ -46,6 +47,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     cli.add_flag("--check-assets", options.check_assets, "load and validate every scene and template, then exit");
     cli.add_option("--record", record, "write a recording of this run (seed, saved game, every input) to this file");
     cli.add_option("--replay", replay, "replay a recording headless in a fresh data folder, then exit");
+    cli.add_flag("--autopilot", options.autopilot, "the autopilot drives the car through every level, as a player would");
+    auto* bench_opt = cli.add_option("--benchmark", options.benchmark_level,
+                                     "play a level (SCENE or SCENE:N) with the autopilot from a fixed seed and report "
+                                     "its frame times; without a level, the heaviest one")
+                          ->expected(0, 1);
+    cli.add_option("--benchmark-csv", benchmark_csv, "where --benchmark writes its per-frame times (default benchmark-frames.csv)");
     cli.add_option("--bake-navmeshes", bake_navmeshes,
                    "bake the navigation mesh of every scene into this folder (the build does it for assets/navmesh)");
     try {
@@ -65,6 +72,14 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     if (*run_opt) options.run_for = run_for;
     if (!record.empty()) options.record = record;
     if (!bake_navmeshes.empty()) options.bake_navmeshes = bake_navmeshes;
+    if (*bench_opt) {
+        options.benchmark = true;
+        if (options.script || options.replay || options.record) {
+            std::cerr << "--benchmark plays a level by itself: --script, --record and --replay cannot go with it\n";
+            return 2;
+        }
+    }
+    if (!benchmark_csv.empty()) options.benchmark_csv = benchmark_csv;
     if (!replay.empty()) {
         // The recording fixes the seed, the saved game and the length of every frame.
         for (auto [given, name] : {std::pair{options.script.has_value(), "--script"},
@@ -122,6 +137,16 @@ bool Game::boot() {
         eng::Log::error(fmt::format("the first scene \"{}\" could not be opened", world_->build_list()[0]));
         return false;
     }
+    return true;
+}
+
+bool Game::start_autopilot(eng::World& world) {
+    auto& pilot = world.create_object("Autopilot");
+    if (!pilot.add_component("Autopilot")) {
+        world.destroy(pilot);
+        return false;
+    }
+    world.keep_alive(pilot);
     return true;
 }
 
@@ -267,11 +292,16 @@ int run(const Options& options) {
     if (options.check_assets) return check_assets(find_assets_dir(), std::cout);
     if (options.replay) return run_replay(options);
     if (options.bake_navmeshes) return prebake_navmeshes(*options.bake_navmeshes, std::cout, std::cerr);
+    if (options.benchmark && options.headless) return run_benchmark(options);
     Game game(options);
     eng::World& world = game.world();
     // The saved game as it was at launch, for a recording: a replay starts from the same one.
     const auto saved_game = world.store().entries();
     if (!game.boot()) return 2;
+    if (options.autopilot && !Game::start_autopilot(world)) {
+        std::cerr << "--autopilot: this build has no autopilot\n";
+        return 2;
+    }
 
     // A windowed run always keeps a recording of the last run, so a bug seen in play can be
     // replayed; F12 keeps a copy of it.

@@ -24,6 +24,10 @@ struct Options {
     std::optional<std::filesystem::path> record;  // write a recording of this run there
     std::optional<std::filesystem::path> replay;  // replay that recording headless instead
     std::optional<std::filesystem::path> bake_navmeshes;  // refresh the shipped navigation meshes there
+    bool autopilot = false;          // the autopilot drives the player's car in every level
+    bool benchmark = false;          // play one level with the autopilot and report frame times
+    std::string benchmark_level;     // "Scene" or "Scene:N"; empty: the heaviest level
+    std::optional<std::filesystem::path> benchmark_csv;  // default: benchmark-frames.csv
 };
 
 // Parses the command line. Returns an exit code to stop with (0 after --help, 2 for bad
@@ -45,6 +49,8 @@ public:
     // One frame at the run's fixed frame rate.
     void step_headless() { world_->step(1.0 / options_.fps); }
     bool write_dump(const std::filesystem::path& file, std::string& error) const;
+    // Puts the autopilot (a keep-alive object) into the world; false when this build has none.
+    static bool start_autopilot(eng::World& world);
 
 private:
     Options options_;

@@ -12,6 +12,8 @@
 
 #include "nav_baker.hpp"
 #include "nav_cache.hpp"
+
+#include <chrono>
 #include "platform/assets.hpp"
 #include "platform/log.hpp"
 
@@ -81,6 +83,12 @@ std::filesystem::path NavSystem::shipped_dir() {
 }
 
 bool NavSystem::rebuild() {
+    const auto started = std::chrono::steady_clock::now();
+    struct Timer {
+        std::chrono::steady_clock::time_point started;
+        double& out;
+        ~Timer() { out = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); }
+    } timer{started, last_rebuild_seconds_};
     release_mesh();
     NavGeometry geometry = NavGeometry::collect(world_);
     if (geometry.empty()) return false;

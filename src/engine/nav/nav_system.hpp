@@ -37,6 +37,8 @@ public:
     int bake_count() const { return bakes_; }
     int cache_load_count() const { return cache_loads_; }
     int shipped_load_count() const { return shipped_loads_; }
+    // Wall-clock seconds the last rebuild took (reading or baking), for benchmark reports.
+    double last_rebuild_seconds() const { return last_rebuild_seconds_; }
     std::uint64_t key() const { return key_; }
     int polygon_count() const { return polygons_; }
     const NavBakeSettings& settings() const { return settings_; }
@@ -86,6 +88,7 @@ private:
     int bakes_ = 0;
     int cache_loads_ = 0;
     int shipped_loads_ = 0;
+    double last_rebuild_seconds_ = 0;
 };
 
 }  // namespace eng

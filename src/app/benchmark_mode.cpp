@@ -1,0 +1,202 @@
+#include "app/benchmark_mode.hpp"
+
+#include <fmt/format.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
+#include "app/app.hpp"
+#include "engine/nav/nav_system.hpp"
+#include "platform/log.hpp"
+#include "platform/store.hpp"
+
+namespace app {
+
+namespace {
+
+// The scene that holds the most cars, turrets and bodies, when the game ships it.
+constexpr const char* heavy_scene = "Benchmark";
+constexpr double budget_ms = 1000.0 / 60.0;
+// Game time after which a level that has not ended is measured as it stands.
+constexpr double longest_run_seconds = 180;
+// Frames measured after the level ended (its panel up, time frozen), so the report shows the
+// result screen too without measuring idle frames for long.
+constexpr int frames_after_end = 60;
+
+double percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return 0;
+    auto index = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size()))) ;
+    return sorted[std::min(sorted.size() - 1, index == 0 ? 0 : index - 1)];
+}
+
+}  // namespace
+
+std::optional<BenchmarkLevel> parse_benchmark_level(const std::string& text, const std::vector<std::string>& scenes,
+                                                    std::string& error) {
+    BenchmarkLevel level;
+    auto colon = text.find(':');
+    level.scene = text.substr(0, colon);
+    if (colon != std::string::npos) {
+        std::string_view number(text);
+        number.remove_prefix(colon + 1);
+        auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), level.level);
+        if (ec != std::errc{} || end != number.data() + number.size() || level.level < 1 || level.level > 1000) {
+            error = fmt::format("--benchmark {}: the level after the colon is a number from 1", text);
+            return std::nullopt;
+        }
+    }
+    if (std::find(scenes.begin(), scenes.end(), level.scene) == scenes.end()) {
+        error = fmt::format("--benchmark {}: there is no scene \"{}\" in the build list ({})", text, level.scene,
+                            fmt::join(scenes, ", "));
+        return std::nullopt;
+    }
+    return level;
+}
+
+BenchmarkLevel default_benchmark_level(const std::vector<std::string>& scenes) {
+    if (std::find(scenes.begin(), scenes.end(), heavy_scene) != scenes.end()) return {heavy_scene, 1};
+    return {"Mode1", 1};
+}
+
+FrameSummary summarize_frames(std::vector<double> frame_ms) {
+    FrameSummary s;
+    s.frames = frame_ms.size();
+    if (frame_ms.empty()) return s;
+    std::sort(frame_ms.begin(), frame_ms.end());
+    double total = 0;
+    std::size_t over_16 = 0, over_33 = 0;
+    for (double ms : frame_ms) {
+        total += ms;
+        over_16 += ms > budget_ms ? 1 : 0;
+        over_33 += ms > 2 * budget_ms ? 1 : 0;
+    }
+    s.mean_ms = total / static_cast<double>(frame_ms.size());
+    s.p50_ms = percentile(frame_ms, 0.50);
+    s.p95_ms = percentile(frame_ms, 0.95);
+    s.p99_ms = percentile(frame_ms, 0.99);
+    s.max_ms = frame_ms.back();
+    s.share_over_16 = static_cast<double>(over_16) / static_cast<double>(frame_ms.size());
+    s.share_over_33 = static_cast<double>(over_33) / static_cast<double>(frame_ms.size());
+    return s;
+}
+
+double peak_memory_mb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+bool BenchmarkReport::write(const std::filesystem::path& csv, std::ostream& out, std::string& error) const {
+    std::ofstream frames(csv);
+    frames << "frame,ms\n";
+    for (std::size_t i = 0; i < frame_ms_.size(); ++i) frames << i + 1 << ',' << fmt::format("{:.4f}", frame_ms_[i]) << '\n';
+    if (!frames) {
+        error = fmt::format("the frame times cannot be written to {}", csv.string());
+        return false;
+    }
+    const FrameSummary s = summarize_frames(frame_ms_);
+    std::string summary = fmt::format(
+        "benchmark {}:{} ({})\n"
+        "  frames            {}\n"
+        "  frame time ms     mean {:.3f}  p50 {:.3f}  p95 {:.3f}  p99 {:.3f}  max {:.3f}\n"
+        "  over 16.7 ms      {:.2f}% of frames (steady: below 1%)\n"
+        "  over 33.3 ms      {:.3f}% of frames (steady: below 0.1%)\n"
+        "  steady            {}\n"
+        "  peak memory       {:.1f} MB\n"
+        "  scene load        {:.1f} ms, of which navigation mesh {:.1f} ms ({})\n"
+        "  renderer          {}\n"
+        "  level             {}\n"
+        "  frame times       {}\n",
+        level_.scene, level_.level, mode_, s.frames, s.mean_ms, s.p50_ms, s.p95_ms, s.p99_ms, s.max_ms,
+        100 * s.share_over_16, 100 * s.share_over_33, s.steady() ? "yes" : "no", peak_memory_mb(),
+        scene_load_seconds_ * 1000, navmesh_seconds_ * 1000, navmesh_baked_ ? "baked" : "read, not baked", renderer_,
+        outcome_, csv.string());
+    out << summary;
+    auto summary_file = csv;
+    summary_file.replace_extension(".summary.txt");
+    std::ofstream(summary_file) << summary;
+    return true;
+}
+
+int run_benchmark(const Options& options) {
+    using clock = std::chrono::steady_clock;
+    // A benchmark never plays on the player's saved game: it gets a folder of its own.
+    Options run_options = options;
+    run_options.seed = options.seed.value_or(1);
+    bool made_dir = false;
+    std::error_code ec;
+    if (run_options.data_dir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "turret-rally-benchmark-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::cerr << "no folder for the benchmark could be made\n";
+            return 2;
+        }
+        run_options.data_dir = pattern;
+        made_dir = true;
+    }
+    int code = 0;
+    {
+        Game game(run_options);
+        eng::World& world = game.world();
+        std::string error;
+        const auto& scenes = world.build_list();
+        auto level = options.benchmark_level.empty() ? std::optional(default_benchmark_level(scenes))
+                                                     : parse_benchmark_level(options.benchmark_level, scenes, error);
+        if (!level) {
+            std::cerr << error << '\n';
+            return 2;
+        }
+        eng::Log::set_echo(false);
+        world.store().set_int("Selected_level", level->level - 1);
+        if (!game.boot()) return 2;
+
+        world.load_scene(level->scene);
+        auto load_started = clock::now();
+        world.step(0);  // applies the load: creates the scene and reads or bakes its mesh
+        double load_seconds = std::chrono::duration<double>(clock::now() - load_started).count();
+        if (world.scene_name() != level->scene) {
+            std::cerr << fmt::format("--benchmark: scene \"{}\" was refused\n", level->scene);
+            return 2;
+        }
+        BenchmarkReport report(*level, fmt::format("headless, {} fps", options.fps));
+        auto* nav = eng::NavSystem::find(world);
+        report.set_scene_load(load_seconds, nav ? nav->last_rebuild_seconds() : 0, nav && nav->bake_count() > 0);
+        if (!Game::start_autopilot(world)) {
+            std::cerr << "--benchmark: the autopilot cannot start in this build\n";
+            return 2;
+        }
+
+        const double limit = options.run_for.value_or(longest_run_seconds);
+        const long long max_frames = std::llround(limit * options.fps);
+        int frozen_frames = 0;
+        for (long long f = 0; f < max_frames && !world.quit_requested(); ++f) {
+            auto started = clock::now();
+            game.step_headless();
+            report.frame(std::chrono::duration<double>(clock::now() - started).count());
+            // The result panel freezes the level; a few frames of it are measured, then the run ends.
+            frozen_frames = world.time_scale() == 0 ? frozen_frames + 1 : 0;
+            if (frozen_frames >= frames_after_end) break;
+        }
+        report.set_outcome(frozen_frames > 0 ? "ended (time frozen under its result panel)"
+                                             : fmt::format("still playing after {:.0f} s", limit));
+        auto csv = options.benchmark_csv.value_or(std::filesystem::path("benchmark-frames.csv"));
+        if (!report.write(csv, std::cout, error)) {
+            std::cerr << error << '\n';
+            code = 1;
+        }
+        if (options.dump_state && !game.write_dump(*options.dump_state, error)) {
+            std::cerr << error << '\n';
+            code = 1;
+        }
+    }
+    if (made_dir) std::filesystem::remove_all(run_options.data_dir, ec);
+    return code;
+}
+
+}  // namespace app
