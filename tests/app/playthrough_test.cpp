@@ -1,0 +1,172 @@
+// Every shipped level can be won: from the main menu, a click on the level's button as a player
+// would, then the autopilot drives (only through the car's input) until the level completes,
+// before its countdown runs out. The complete panel shows, 300 coins are paid once and the next
+// level of its group opens. A level made unwinnable in a copy of the assets fails the same run.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "game/flow/GamePlayController.hpp"
+#include "platform/log.hpp"
+#include "platform/store.hpp"
+#include "platform/ui.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace {
+
+// How a player reaches a level from the main menu.
+struct Route {
+    std::string name;
+    std::string scene;
+    std::vector<std::string> menu_clicks;  // the level button last, with {} for its number
+    std::string unlock_key;
+    int levels = 0;
+};
+
+const std::vector<Route>& routes() {
+    static const std::vector<Route> all = {
+        {"Mode1", "Mode1",
+         {"Canvas/MainPanel/ModeSelect", "Canvas/Modes/EnvButton1", "Canvas/Environment1/Level{}"},
+         "Unlock_levels1", 5},
+    };
+    return all;
+}
+
+struct Outcome {
+    bool won = false;
+    bool played = false;  // the level was reached and driven
+    std::string story;  // what happened, for a failing test
+    double seconds = 0;
+    int coins = 0;
+    int unlocked = 0;
+};
+
+// Longest a level may take before the run gives up on it (every time table is shorter).
+constexpr double give_up_seconds = 400;
+constexpr int fps = 60;
+
+void step_seconds(app::Game& game, double seconds) {
+    for (int f = 0, n = static_cast<int>(seconds * fps); f < n; ++f) game.step_headless();
+}
+
+Outcome play(const Route& route, int level, const std::filesystem::path& data_dir) {
+    Outcome out;
+    app::Options options;
+    options.headless = true;
+    options.fps = fps;
+    options.seed = 11 + static_cast<std::uint64_t>(level);
+    options.data_dir = data_dir;
+    app::Game game(options);
+    eng::World& world = game.world();
+    world.store().set_int(route.unlock_key, level - 1);
+    if (!game.boot()) return {false, "the game did not boot"};
+    if (!app::Game::start_autopilot(world)) return {false, "this build has no autopilot"};
+    step_seconds(game, 3.5);
+    for (std::string path : route.menu_clicks) {
+        if (path.find("{}") != std::string::npos) path = fmt::format(fmt::runtime(path), level);
+        auto* object = world.find_path(path);
+        auto* button = object ? object->get_component<eng::Button>() : nullptr;
+        if (!button || !button->click())
+            return {false, fmt::format("in {}, \"{}\" could not be pressed", world.scene_name(), path)};
+    }
+    step_seconds(game, 0.1);
+    if (world.scene_name() != route.scene)
+        return {false, fmt::format("the level button led to \"{}\", not \"{}\"", world.scene_name(), route.scene)};
+
+    out.played = true;
+    const double started = world.game_time();
+    GamePlayController* controller = nullptr;
+    while (world.game_time() - started < give_up_seconds) {
+        game.step_headless();
+        controller = GamePlayController::gm.get();
+        if (controller && controller->outcome != GamePlayController::Outcome::playing) break;
+    }
+    out.seconds = world.game_time() - started;
+    if (!controller || controller->outcome == GamePlayController::Outcome::playing) {
+        out.story = fmt::format("still playing after {:.0f} s", out.seconds);
+        return out;
+    }
+    if (controller->outcome == GamePlayController::Outcome::failed) {
+        out.story = fmt::format("the level failed after {:.1f} s", out.seconds);
+        return out;
+    }
+    // The complete panel shows 2 s later; time then freezes, and nothing pays twice.
+    for (int f = 0; f < 4 * fps; ++f) world.step(1.0 / fps);
+    auto* panel = controller->level_complete.get();
+    out.coins = world.store().get_int("total_coins");
+    out.unlocked = world.store().get_int(route.unlock_key);
+    if (!panel || !panel->active_in_hierarchy()) {
+        out.story = "the level completed but its complete panel never showed";
+        return out;
+    }
+    out.won = true;
+    out.story = fmt::format("won in {:.1f} s", out.seconds);
+    return out;
+}
+
+struct LevelCase {
+    std::size_t route;
+    int level;
+};
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << routes()[c.route].name << " level " << c.level; }
+
+std::vector<LevelCase> every_level() {
+    std::vector<LevelCase> cases;
+    for (std::size_t r = 0; r < routes().size(); ++r)
+        for (int level = 1; level <= routes()[r].levels; ++level) cases.push_back({r, level});
+    return cases;
+}
+
+class Playthrough : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(Playthrough, TheAutopilotWinsTheLevelFromTheMenuButtonBeforeTheCountdownEnds) {
+    const Route& route = routes()[GetParam().route];
+    const int level = GetParam().level;
+    test_support::ScratchDir dir("playthrough");
+    Outcome out = play(route, level, dir.path());
+    ASSERT_TRUE(out.won) << route.name << " level " << level << ": " << out.story;
+    EXPECT_EQ(out.coins, 300) << "a won level pays 300 coins, once";
+    EXPECT_EQ(out.unlocked, level) << "winning the highest open level opens the next one";
+    std::cout << fmt::format("{} level {}: {}\n", route.name, level, out.story);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, Playthrough, ::testing::ValuesIn(every_level()),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             return routes()[info.param.route].name + "_level" + std::to_string(info.param.level);
+                         });
+
+// The same run on a copy of the assets whose first level's finish sits far below the ground,
+// out of any car's reach: the playthrough must report it, not pass it.
+TEST(PlaythroughFixture, ALevelThatCannotBeWonFailsTheRun) {
+    test_support::ScratchDir dir("playthrough_unwinnable");
+    const auto assets = dir.path() / "assets";
+    std::filesystem::copy(app::find_assets_dir(), assets, std::filesystem::copy_options::recursive);
+    const auto scene_file = assets / "scenes" / "Mode1.json";
+    nlohmann::json scene = nlohmann::json::parse(std::ifstream(scene_file));
+    bool moved = false;
+    for (auto& object : scene["objects"])
+        if (object.value("name", "") == "Level1")
+            for (auto& child : object["children"])
+                if (child.value("name", "").rfind("Checkpoint", 0) == 0) {
+                    child["transform"]["position"] = {0, -400, 0};
+                    moved = true;
+                }
+    ASSERT_TRUE(moved) << "the fixture no longer finds level 1's checkpoints in Mode1.json";
+    std::ofstream(scene_file) << scene.dump(1);
+
+    ::setenv("TR_ASSETS_DIR", assets.c_str(), 1);
+    Outcome out = play(routes()[0], 1, dir.path() / "data");
+    ::unsetenv("TR_ASSETS_DIR");
+    ASSERT_TRUE(out.played) << "the unwinnable level was never reached: " << out.story;
+    EXPECT_FALSE(out.won) << out.story;
+}
+
+}  // namespace
