@@ -2,7 +2,7 @@
 
 namespace eng {
 
-bool Button::clickable() const { return interactable && is_active_and_enabled(); }
+bool Button::clickable() const { return interactable && is_active_and_enabled() && !behind_modal(*this); }
 
 bool Button::click() {
     if (!clickable()) return false;
@@ -13,4 +13,6 @@ bool Button::click() {
 }  // namespace eng
 
 ENG_TYPE_AS(eng::Button, Button,
-            t.field("interactable", &eng::Button::interactable).field("on_click", &eng::Button::on_click););
+            t.field("interactable", &eng::Button::interactable)
+                .field("on_click", &eng::Button::on_click)
+                .field("hold_key", &eng::Button::hold_key););

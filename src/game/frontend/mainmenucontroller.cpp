@@ -10,6 +10,7 @@
 #include "platform/settings.hpp"
 #include "platform/shell.hpp"
 #include "platform/store.hpp"
+#include "platform/user_settings.hpp"
 #include "platform/vehicles.hpp"
 #include "platform/world.hpp"
 
@@ -92,6 +93,13 @@ void mainmenucontroller::start() {
     Unlock_levels1();
     ins_enemy::randomno = 0;
     admobads::instance->showBanner();
+    show_coins();
+    // The music volume the player chose last time; the slider's handler applies it.
+    if (sound_slider) sound_slider->set_value(eng::user_settings(world()).music_volume);
+}
+
+void mainmenucontroller::show_coins() {
+    if (totalcoins) totalcoins->text = std::to_string(world().store().get_int(keys::total_coins));
 }
 
 void mainmenucontroller::open_group(const std::vector<eng::Ref<eng::Button>>& buttons, std::string_view key) {
@@ -168,4 +176,11 @@ void mainmenucontroller::LoadFreeMode() {
 
 void mainmenucontroller::wait_play() { world().load_scene("FreeMode"); }
 
-void mainmenucontroller::sound_vol() { bg_sound->volume = sound_slider->value; }
+void mainmenucontroller::sound_vol() {
+    bg_sound->volume = sound_slider->value;
+    auto& settings = eng::user_settings(world());
+    if (settings.music_volume != sound_slider->value) {
+        settings.music_volume = sound_slider->value;
+        eng::save_user_settings(world());
+    }
+}
