@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "platform/audio.hpp"
@@ -68,9 +69,10 @@ private:
     // Pays a completed run once: from the panel's delay, or at once when the player leaves
     // (Home, Restart) before the panel shows.
     void pay_for_completion();
-    int selected_level() const;
-    // "Selected_level" as an index into Levels and player_positions (clamped, with a warning).
-    int chosen_level() const;
+    // "Selected_level", clamped into Levels and player_positions the first time it is asked for
+    // (one warning), then the same value for the spawn, the unlock rule and every event.
+    int chosen_level();
+    std::optional<int> chosen_level_;
     void request_ad();
     void send_event(const char* label);
 };
