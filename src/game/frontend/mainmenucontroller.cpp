@@ -94,13 +94,8 @@ void mainmenucontroller::start() {
     show_coins();
     ins_enemy::randomno = 0;
     admobads::instance->showBanner();
-    show_coins();
     // The music volume the player chose last time; the slider's handler applies it.
     if (sound_slider) sound_slider->set_value(eng::user_settings(world()).music_volume);
-}
-
-void mainmenucontroller::show_coins() {
-    if (totalcoins) totalcoins->text = std::to_string(world().store().get_int(keys::total_coins));
 }
 
 void mainmenucontroller::show_coins() {

@@ -54,8 +54,6 @@ public:
     void sound_vol();
 
 private:
-    // The saved balance in `totalcoins`, so the player sees what the levels paid.
-    void show_coins();
     void open_group(const std::vector<eng::Ref<eng::Button>>& buttons, std::string_view key);
     void play_click();
     // The balance that the shops spend, shown whenever the menu opens.
