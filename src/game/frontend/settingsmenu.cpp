@@ -24,7 +24,7 @@ std::string settingsmenu::describe_keys(const eng::UserSettings& s) {
            shown(s.key_for("brake")) + " " + shown(s.key_for("steer_right")) + ", pause " + shown(s.key_for("pause"));
 }
 
-void settingsmenu::start() {
+void settingsmenu::on_enabled() {
     const auto& s = eng::user_settings(world());
     // Widgets show the saved values; their handlers then only save what is already saved.
     if (effects_slider) effects_slider->set_value(s.effects_volume);

@@ -12,7 +12,8 @@ public:
     eng::Ref<eng::Toggle> fullscreen_toggle;
     eng::Ref<eng::Text> keys_text;
 
-    void start() override;
+    // Each time the panel opens, its widgets show the saved values.
+    void on_enabled() override;
 
     void OnEffectsVolume();
     void OnFullscreen();
