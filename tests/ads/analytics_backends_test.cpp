@@ -87,23 +87,33 @@ TEST(AnalyticsService, WithoutABackendTheClientIsAClearFailure) {
     EXPECT_THROW(service(nullptr), NoAnalyticsBackend);
 }
 
-TEST(DependencyCheck, TheLocalServiceReportsEveryDependencyAvailableLater) {
+TEST(DependencyCheck, TheLocalServiceAnswersAvailableAtTheNextFrameOnTheFrameThread) {
     ScratchDir dir;
     eng::World world;
     world.set_data_dir(dir.path());
     install_local_analytics(world);
 
-    std::mutex m;
-    std::condition_variable cv;
-    std::optional<DependencyStatus> got;
-    service(&world).check_and_fix_dependencies()->then([&](DependencyStatus s) {
-        std::lock_guard lock(m);
-        got = s;
-        cv.notify_all();
-    });
-    std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return got.has_value(); }));
-    EXPECT_EQ(got, DependencyStatus::available);
+    std::vector<DependencyStatus> seen;
+    std::thread::id delivered_on;
+    auto answer = [&](DependencyStatus s) {
+        seen.push_back(s);
+        delivered_on = std::this_thread::get_id();
+    };
+    service(&world).check_and_fix_dependencies()->then(answer);
+    // However early the worker finishes, nothing is delivered between frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(seen.empty());
+    world.step(1.0 / 60.0);
+    ASSERT_EQ(seen, std::vector{DependencyStatus::available});
+    EXPECT_EQ(delivered_on, std::this_thread::get_id());
+
+    // A later check waits for the next frame too, and is answered once.
+    service(&world).check_and_fix_dependencies()->then(answer);
+    EXPECT_EQ(seen.size(), 1u);
+    world.step(1.0 / 60.0);
+    EXPECT_EQ(seen.size(), 2u);
+    world.step(1.0 / 60.0);
+    EXPECT_EQ(seen.size(), 2u) << "each check is answered once";
 }
 
 TEST(DependencyCheck, PendingStatusRunsEachContinuationOnceWhicheverComesFirst) {
