@@ -84,9 +84,8 @@ class Button : public Component {
 public:
     bool interactable = true;
     UiBindings on_click;
-    // An on-screen driving button: while the player holds it down, input reads this key
-    // (a key name, as input knows keys) as held, so it drives whatever the keyboard drives.
-    std::string hold_key;
+    // A pointer is down on it now: touch-style controls (the driving buttons) act while held.
+    bool held = false;
 
     // Can a player press it now: active in the hierarchy, enabled and interactable.
     bool clickable() const;

@@ -1,7 +1,5 @@
 #include "app/window/ui_pointer.hpp"
 
-#include "engine/input/input_system.hpp"
-
 namespace app::window {
 
 UiTarget UiPointer::target_of(const Held& held) {
@@ -16,20 +14,8 @@ UiTarget UiPointer::target_of(const Held& held) {
 void UiPointer::down(const eng::World& world, vec2 point) {
     UiTarget target = widget_at(world, point);
     held_ = {target.button, target.toggle, target.slider, target.rect};
+    if (target.button && target.button->clickable()) target.button->held = true;
     if (target.slider) press(target, point);
-    if (target.button && !target.button->hold_key.empty())
-        if (auto* input = world.system<eng::InputSystem>()) {
-            release_hold();
-            held_key_ = target.button->hold_key;
-            held_key_input_ = input;
-            input->key_down(held_key_);
-        }
-}
-
-void UiPointer::release_hold() {
-    if (held_key_input_ && !held_key_.empty()) held_key_input_->key_up(held_key_);
-    held_key_.clear();
-    held_key_input_ = nullptr;
 }
 
 void UiPointer::move(vec2 point) {
@@ -39,8 +25,8 @@ void UiPointer::move(vec2 point) {
 
 void UiPointer::up(const eng::World& world, vec2 point) {
     UiTarget held = target_of(held_);
+    if (held.button) held.button->held = false;
     held_ = {};
-    release_hold();
     if (held.empty() || held.slider) return;
     if (widget_at(world, point) == held) press(held, point);
 }

@@ -5,8 +5,6 @@
 #include "app/window/ui_hit_test.hpp"
 #include "platform/world.hpp"
 
-namespace eng { class InputSystem; }
-
 namespace app::window {
 
 class UiPointer {
@@ -16,10 +14,7 @@ public:
     void move(vec2 point);
     void up(const eng::World& world, vec2 point);
     // Forgets the widget held (for a scene change: its widgets are gone).
-    void cancel() {
-        release_hold();
-        held_ = {};
-    }
+    void cancel() { held_ = {}; }
     bool dragging_slider() const { return static_cast<bool>(held_.slider); }
 
 private:
@@ -31,11 +26,7 @@ private:
         eng::RectTransform::Rect rect{0, 0, 0, 0};
     };
     static UiTarget target_of(const Held& held);
-    void release_hold();
     Held held_;
-    // The key an on-screen driving button holds down, and the input that hears it.
-    std::string held_key_;
-    eng::InputSystem* held_key_input_ = nullptr;
 };
 
 }  // namespace app::window
