@@ -232,7 +232,7 @@ TEST(SqliteStoreRecovery, WhenNoFileStoreCanBeOpenedAMemoryStoreStandsIn) {
         EXPECT_EQ(dynamic_cast<eng::SqliteStore*>(store.get()), nullptr);
         ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.texts());
         EXPECT_EQ(log.lines()[0].level, eng::LogLevel::error);
-        const std::string& text = log.lines()[0].text;
+        const std::string text = log.lines()[0].text;
         EXPECT_EQ(text.rfind(std::string("Progress cannot be saved: ") + c.plain, 0), 0u) << text;
         EXPECT_NE(text.find("(store " + file.string() + " cannot be opened: "), std::string::npos) << text;
         EXPECT_TRUE(text.ends_with("; keeping progress in memory only for this run)")) << text;

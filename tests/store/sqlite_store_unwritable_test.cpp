@@ -238,7 +238,7 @@ TEST(SqliteStoreBadLog, AGarbageLogBesideASoundStoreIsKeptAsideWithAWarning) {
         EXPECT_EQ(read_bytes(aside[0]), c.bytes) << "the log is kept as it was";
         ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.texts());
         EXPECT_EQ(log.lines()[0].level, eng::LogLevel::warning);
-        const std::string& text = log.lines()[0].text;
+        const std::string text = log.lines()[0].text;
         EXPECT_EQ(text.rfind("store " + file.string() + " has an unreadable write-ahead log (" + file.string() +
                                  "-wal " + c.problem + "); moved aside to " + aside[0].string() +
                                  "; the store opens without it",

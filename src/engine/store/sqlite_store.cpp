@@ -464,11 +464,12 @@ std::string unwritable_in_plain_words(const fs::path& file, const SqliteStoreOpe
     const std::string folder = file.has_parent_path() ? file.parent_path().string() : std::string(".");
     // SQLite reports a folder where its index cannot be made like a read-only file; ask the
     // system about the folder and the file first.
-    if (access(folder.c_str(), F_OK) == 0 && access(folder.c_str(), W_OK | X_OK) != 0) {
+    std::error_code not_there;
+    if (fs::is_directory(folder, not_there) && access(folder.c_str(), W_OK | X_OK) != 0) {
         if (errno == EROFS) return fmt::format("the disk that holds {} is read-only", folder);
         if (errno == EACCES) return fmt::format("the game has no permission to write in {}", folder);
     }
-    if (access(file.c_str(), F_OK) == 0 && access(file.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
+    if (fs::is_regular_file(file, not_there) && access(file.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
         return fmt::format("the save file {} is read-only", file.string());
     switch (error.system_errno) {
         case EROFS: return fmt::format("the disk that holds {} is read-only", folder);
