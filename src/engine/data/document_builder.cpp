@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/assets.hpp"
@@ -37,7 +38,13 @@ public:
     }
     std::shared_ptr<const void> asset(std::string_view kind, std::string_view name) override {
         std::string error;
-        return Assets::get(kind, name, error);
+        auto found = Assets::get(kind, name, error);
+        // A broken asset file is its own problem, named by its own file and path; the field that
+        // names it reports the missing asset beside it. A plain "no such asset" is the field's alone.
+        if (!found && !error.empty() && error.rfind("no ", 0) != 0 &&
+            std::find(errors_.begin(), errors_.end(), error) == errors_.end())
+            errors_.push_back(error);
+        return found;
     }
 
 private:
