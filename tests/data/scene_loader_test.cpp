@@ -96,6 +96,10 @@ const std::string loader_clip_registered = [] {
     eng::Assets::register_kind("loader_clip", [](const std::filesystem::path&, std::string_view name, std::string& err)
                                                   -> std::shared_ptr<const void> {
         if (name == "engine" || name == "horn") return std::make_shared<LoaderClip>(LoaderClip{std::string(name)});
+        if (name == "cracked") {
+            err = "assets/clips/cracked.json: /rate: expected a number, got a string";
+            return nullptr;
+        }
         err = "no clip named \"" + std::string(name) + "\"";
         return nullptr;
     });
@@ -155,6 +159,12 @@ TEST(SceneLoader, RefusesMalformedScenesWithOneMessagePerProblem) {
           f + "/objects/0/components/0/fields/spawn: no template named \"nothing\""}},
         {"unknown asset", scene_with("Bad", probe_object(R"("clip": "whistle")")),
          {f + "/objects/0/components/0/fields/clip: unknown asset \"whistle\""}},
+        {"broken asset file names itself",
+         scene_with("Bad", probe_object(R"("clip": "cracked")") +
+                               R"(, {"id": "q", "components": [{"type": "LoaderProbe", "fields": {"clip": "cracked"}}]})"),
+         {"assets/clips/cracked.json: /rate: expected a number, got a string",
+          f + "/objects/0/components/0/fields/clip: unknown asset \"cracked\"",
+          f + "/objects/1/components/0/fields/clip: unknown asset \"cracked\""}},
         {"bad transform", scene_with("Bad", R"({"transform": {"position": [1, 2]}})"),
          {f + "/objects/0/transform/position: expected an array of 3 numbers, got an array"}},
         {"unknown object key", scene_with("Bad", R"({"nmae": "x"})"), {f + "/objects/0/nmae: unknown key \"nmae\""}},
