@@ -53,6 +53,7 @@ public:
     BoundedBuilder(std::string_view text, json& root) : text_(text), root_(root) {}
 
     std::string error;
+    bool syntax = false;  // the error is a plain parse error
 
     bool null() { return value(nullptr); }
     bool boolean(bool v) { return value(v); }
@@ -86,6 +87,7 @@ public:
             error = fmt::format("{}: number out of range: {}", at.empty() ? "/" : at, token);
         } else {
             error = strip_exception_id(ex.what());
+            syntax = true;
         }
         return false;
     }
@@ -159,7 +161,9 @@ private:
 // Parses a whole document. False with `error` set ("/objects/2/transform: number out of range:
 // 1e400", "parse error at line 3, column 7: ...") and `out` null when it cannot be used; never throws
 // for any input text.
-inline bool parse_json(std::string_view text, nlohmann::json& out, std::string& error) {
+// `syntax_only`, when given, tells a text that is simply not JSON (true) from JSON that is refused
+// for a number, its depth or a repeated key (false).
+inline bool parse_json(std::string_view text, nlohmann::json& out, std::string& error, bool* syntax_only = nullptr) {
     out = nullptr;
     detail_json::BoundedBuilder builder(text, out);
     bool ok = false;
@@ -167,9 +171,11 @@ inline bool parse_json(std::string_view text, nlohmann::json& out, std::string& 
         ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
     } catch (const std::exception& e) {
         builder.error = detail_json::strip_exception_id(e.what());
+        builder.syntax = false;
     }
     if (ok) return true;
     error = builder.error.empty() ? std::string("cannot be read as JSON") : builder.error;
+    if (syntax_only) *syntax_only = builder.syntax;
     out = nullptr;
     return false;
 }
