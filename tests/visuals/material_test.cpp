@@ -116,6 +116,9 @@ TEST(MaterialFiles, BadFilesNameTheFileAndKey) {
         {"TwiceGiven", "{\"color\": [1, 0, 0],\n \"color\": [0, 1, 0]}",
          "assets/materials/TwiceGiven.json: /color: duplicate key \"color\" (line 1, and again at line 2)"},
         {"Deep", std::string(200, '[') + std::string(200, ']'), "assets/materials/Deep.json: /0/0/0/0/0/0/0/0/0/0"},
+        {"NoTexture", R"({"texture": "nope"})", "materials/NoTexture.json: /texture: no texture named \"nope\""},
+        {"OutsideTexture", R"({"texture": "../grass"})", "/texture: no texture named \"../grass\""},
+        {"FlatScale", R"({"texture_scale": 0})", "materials/FlatScale.json: /texture_scale: expected a number"},
     };
     for (const auto& c : cases) std::ofstream(dir / "materials" / (std::string(c.name) + ".json")) << c.text;
     eng::Assets::set_root(dir);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -22,7 +23,11 @@ bool known_key(const std::string& n) {
         "left ctrl", "right ctrl",  "left alt",  "right alt", "up",         "down",       "left",
         "right",     "mouse 0",     "mouse 1",   "mouse 2",   "mouse 3",    "mouse 4",    "minus",
         "equals",    "comma",       "period",    "slash",     "semicolon",  "quote",      "backquote",
-        "left bracket", "right bracket", "backslash", "caps lock"};
+        "left bracket", "right bracket", "backslash", "caps lock",
+        // A game controller's buttons, by their position on the pad.
+        "gamepad a", "gamepad b", "gamepad x", "gamepad y", "gamepad start", "gamepad back",
+        "gamepad left shoulder", "gamepad right shoulder", "gamepad dpad up", "gamepad dpad down",
+        "gamepad dpad left", "gamepad dpad right"};
     if (n.size() == 1) return std::isalnum(static_cast<unsigned char>(n[0])) != 0;
     if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f') {
         int number = std::atoi(n.c_str() + 1);
@@ -136,8 +141,20 @@ float InputSystem::axis(std::string_view name) const {
     if (name == "Mouse X") return mouse_x_;
     if (name == "Mouse Y") return mouse_y_;
     if (name == "Mouse ScrollWheel") return scroll_;
+    for (const auto& [axis_name, value] : gamepad_axes_)
+        if (axis_name == name) return value;
     complain_once(std::string(name));
     return 0;
+}
+
+bool InputSystem::set_gamepad_axis(std::string_view name, float value) {
+    for (auto& [axis_name, held_value] : gamepad_axes_)
+        if (axis_name == name) {
+            held_value = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+            return true;
+        }
+    Log::error(fmt::format("unknown gamepad axis \"{}\"", name));
+    return false;
 }
 
 void InputSystem::dump(nlohmann::json& state) const {

@@ -94,6 +94,10 @@ BulletPhysics::BulletPhysics(World& world)
 }
 
 BulletPhysics::~BulletPhysics() {
+    for (auto& [rb, body] : bodies_) {
+        auto watchers = body_watchers_;
+        for (auto& [ticket, gone] : watchers) gone(*rb);
+    }
     auto& all = live_physics();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     // The Bullet world touches its objects while it goes, so they leave it first.
@@ -276,6 +280,8 @@ void BulletPhysics::body_enabled(Rigidbody& rb) {
 void BulletPhysics::body_disabled(Rigidbody& rb) {
     auto it = bodies_.find(&rb);
     if (it == bodies_.end()) return;
+    auto watchers = body_watchers_;  // a watcher may unwatch itself
+    for (auto& [ticket, gone] : watchers) gone(rb);
     Body& body = *it->second;
     std::vector<Part*> moving = body.parts;
     for (Part* p : moving) unplace(*p);
@@ -360,6 +366,30 @@ void BulletPhysics::body_push(Rigidbody& rb, vec3 impulse, vec3 velocity_change)
     o.applyCentralImpulse(to_bt(impulse));
     o.setLinearVelocity(o.getLinearVelocity() + to_bt(velocity_change));
     o.activate(true);
+}
+
+btRigidBody* BulletPhysics::bullet_body(const Rigidbody& rb) const {
+    auto it = bodies_.find(&rb);
+    return it == bodies_.end() ? nullptr : it->second->object.get();
+}
+
+const Collider* BulletPhysics::struck_collider(const btCollisionObject& o, int child) {
+    if (o.getUserIndex() == lone_part) return static_cast<const Part*>(o.getUserPointer())->collider;
+    if (o.getUserIndex() != body_object) return nullptr;
+    const auto* body = static_cast<const Body*>(o.getUserPointer());
+    if (child < 0 || child >= static_cast<int>(body->parts.size())) return nullptr;
+    return body->parts[child]->collider;
+}
+
+int BulletPhysics::watch_bodies(std::function<void(const Rigidbody&)> gone) {
+    body_watchers_.emplace_back(next_watch_ticket_, std::move(gone));
+    return next_watch_ticket_++;
+}
+
+void BulletPhysics::unwatch_bodies(int ticket) {
+    body_watchers_.erase(std::remove_if(body_watchers_.begin(), body_watchers_.end(),
+                                        [ticket](const auto& w) { return w.first == ticket; }),
+                         body_watchers_.end());
 }
 
 // ---------------- following objects ----------------
@@ -554,7 +584,7 @@ void BulletPhysics::dispatch_trigger_entries() {
 namespace {
 
 struct NearestSolid : btCollisionWorld::RayResultCallback {
-    const physics::RayOptions* options = nullptr;
+    const physics::RayQuery* options = nullptr;
     BulletPhysics::Part* part = nullptr;
     btVector3 normal{0, 0, 0};
 
@@ -603,15 +633,16 @@ btScalar NearestSolid::addSingleResult(btCollisionWorld::LocalRayResult& r, bool
     return r.m_hitFraction;
 }
 
-bool BulletPhysics::raycast(vec3 origin, vec3 direction, float max_distance, RaycastHit& hit,
-                            const physics::RayOptions& options) const {
+bool BulletPhysics::raycast(const physics::RayQuery& query, RaycastHit& hit) const {
+    const vec3 origin = query.origin, direction = query.direction;
+    const float max_distance = query.max_distance;
     float length = glm::length(direction);
     if (!(length > 1e-12f) || !(max_distance > 0) || !std::isfinite(max_distance) || !std::isfinite(origin.x + origin.y + origin.z))
         return false;
     vec3 unit = direction / length;
     btVector3 from = to_bt(origin), to = to_bt(origin + unit * max_distance);
     NearestSolid nearest;
-    nearest.options = &options;
+    nearest.options = &query;
     dynamics_->rayTest(from, to, nearest);
     if (!nearest.part) return false;
     hit.object = nearest.part->struck;

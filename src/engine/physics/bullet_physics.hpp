@@ -34,14 +34,24 @@ public:
     vec3 body_velocity(const Rigidbody& body) const override;
     void body_push(Rigidbody& body, vec3 impulse, vec3 velocity_change) override;
 
-    bool raycast(vec3 origin, vec3 direction, float max_distance, RaycastHit& hit, const physics::RayOptions& options) const;
+    bool raycast(const physics::RayQuery& query, RaycastHit& hit) const;
     void sync_transforms();
     vec3 gravity() const;
     void set_gravity(vec3 g);
     std::vector<Collider*> colliders() const;
 
-    // The Bullet world itself, for benchmarks that compare against it.
+    // The Bullet world itself, for benchmarks that compare against it and for actions (the
+    // raycast vehicles) that ride on its bodies.
     btDiscreteDynamicsWorld& bullet_world() { return *dynamics_; }
+    // The Bullet body of a live rigid body, else null.
+    btRigidBody* bullet_body(const Rigidbody& body) const;
+    // The collider behind a Bullet object that a ray struck (`child` is the compound's part index,
+    // or -1), else null.
+    static const Collider* struck_collider(const btCollisionObject& object, int child);
+    // `gone` runs just before a rigid body's Bullet body is freed, so anything holding it (a
+    // vehicle) lets go first. Returns a ticket for `unwatch_bodies`.
+    int watch_bodies(std::function<void(const Rigidbody&)> gone);
+    void unwatch_bodies(int ticket);
 
     struct Part;
     struct Body;
@@ -73,6 +83,8 @@ private:
     std::vector<Part*> triggers_;     // trigger volumes, in registration order
     std::vector<Body*> body_order_;   // bodies, in registration order
     std::uint64_t trigger_entries_ = 0;
+    std::vector<std::pair<int, std::function<void(const Rigidbody&)>>> body_watchers_;
+    int next_watch_ticket_ = 1;
 };
 
 }  // namespace eng

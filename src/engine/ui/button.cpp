@@ -13,4 +13,5 @@ bool Button::click() {
 }  // namespace eng
 
 ENG_TYPE_AS(eng::Button, Button,
-            t.field("interactable", &eng::Button::interactable).field("on_click", &eng::Button::on_click););
+            t.field("interactable", &eng::Button::interactable).field("on_click", &eng::Button::on_click);
+            t.state("held", &eng::Button::held);)

@@ -85,7 +85,7 @@ int GamePlayController::chosen_level() {
 
 void GamePlayController::request_ad() { showads::inst->Show_Ads(); }
 
-void GamePlayController::send_event(const char* label) { CustomAnalytics::logLevelStarted(label, chosen_level()); }
+void GamePlayController::send_event(const char* label) { CustomAnalytics::logLevelStarted(world(), label, chosen_level()); }
 
 void GamePlayController::start() {
     world().set_time_scale(1);

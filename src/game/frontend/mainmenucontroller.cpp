@@ -157,14 +157,14 @@ void mainmenucontroller::Onbackgarageclick() {
 
 void mainmenucontroller::open_setting_address(std::string_view setting_key) {
     std::string address = eng::settings().get(setting_key);
-    if (!address.empty()) eng::shell::open_url(address);
+    if (!address.empty()) eng::shell::open_url(world(), address);
 }
 
 void mainmenucontroller::RateUs() { open_setting_address("rate_url"); }
 
 void mainmenucontroller::MoreGames() { open_setting_address("more_games_url"); }
 
-void mainmenucontroller::Yes_exit() { eng::shell::quit(); }
+void mainmenucontroller::Yes_exit() { eng::shell::quit(world()); }
 
 void mainmenucontroller::LoadFreeMode() {
     loading->set_active(true);
