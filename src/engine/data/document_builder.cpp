@@ -257,12 +257,8 @@ bool check_document(const SceneDocument& doc, TemplateLibrary* templates, bool i
         tree = build_document(scratch, doc, templates, true, errors);
     }
     check_component_rules(doc, tree, errors);
-<<<<<<< HEAD
     check_world_limits(doc, tree, errors);
-    if (is_scene) check_scene_rules(doc, tree, kept_alive, errors);
-=======
     if (is_scene) check_scene_rules(doc, tree, kept_alive, errors, others);
->>>>>>> main
     return errors.size() == before;
 }
 
