@@ -59,6 +59,8 @@ void LimbAnimation::frame() {
         posed_state_ = state;
         time_in_state_ = 0;
     } else {
+        // A frozen game holds every pose, the blend into a new state too.
+        if (world().delta_time() <= 0) return;
         time_in_state_ += world().delta_time();
     }
     const float blend = blend_seconds > 0 ? std::min(1.0f, time_in_state_ / blend_seconds) : 1.0f;
