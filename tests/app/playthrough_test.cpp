@@ -49,6 +49,12 @@ struct Outcome {
     int unlocked = 0;
 };
 
+Outcome refused(std::string why) {
+    Outcome out;
+    out.story = std::move(why);
+    return out;
+}
+
 // Longest a level may take before the run gives up on it (every time table is shorter).
 constexpr double give_up_seconds = 400;
 constexpr int fps = 60;
@@ -67,19 +73,19 @@ Outcome play(const Route& route, int level, const std::filesystem::path& data_di
     app::Game game(options);
     eng::World& world = game.world();
     world.store().set_int(route.unlock_key, level - 1);
-    if (!game.boot()) return {false, "the game did not boot"};
-    if (!app::Game::start_autopilot(world)) return {false, "this build has no autopilot"};
+    if (!game.boot()) return refused("the game did not boot");
+    if (!app::Game::start_autopilot(world)) return refused("this build has no autopilot");
     step_seconds(game, 3.5);
     for (std::string path : route.menu_clicks) {
         if (path.find("{}") != std::string::npos) path = fmt::format(fmt::runtime(path), level);
         auto* object = world.find_path(path);
         auto* button = object ? object->get_component<eng::Button>() : nullptr;
         if (!button || !button->click())
-            return {false, fmt::format("in {}, \"{}\" could not be pressed", world.scene_name(), path)};
+            return refused(fmt::format("in {}, \"{}\" could not be pressed", world.scene_name(), path));
     }
     step_seconds(game, 0.1);
     if (world.scene_name() != route.scene)
-        return {false, fmt::format("the level button led to \"{}\", not \"{}\"", world.scene_name(), route.scene)};
+        return refused(fmt::format("the level button led to \"{}\", not \"{}\"", world.scene_name(), route.scene));
 
     out.played = true;
     const double started = world.game_time();
