@@ -234,6 +234,7 @@ void World::Impl::apply_pending_scene() {
     // Objects made by the old scene's disable and destroy callbacks belong to the old scene too;
     // a few passes catch them, and a scene that keeps making more is cut off with an error.
     constexpr int unload_passes = 8;
+    w.unloading_scene_ = true;
     for (int pass = 0;; ++pass) {
         std::vector<GameObject*> doomed;
         for (auto& o : w.objects_)
@@ -246,6 +247,7 @@ void World::Impl::apply_pending_scene() {
         }
         for (GameObject* o : doomed) destroy_now(*o);
     }
+    w.unloading_scene_ = false;
     compact();
     w.scene_index_ = index;
     w.scene_name_ = name;
