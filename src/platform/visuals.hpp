@@ -107,6 +107,11 @@ public:
     float spread = 30;         // half-angle of the emission cone, degrees (180: every way)
     float gravity = 0;         // metres per second squared, downwards (negative rises)
     vec3 shape_size{0, 0, 0};  // particles start anywhere in this box about the object
+    // Weather: the box is centred on the active camera, raised by the object's local position,
+    // so rain falls wherever the player looks.
+    bool around_camera = false;
+    // Starts full: play() runs one lifetime of emission at once, so weather is already falling.
+    bool prewarm = false;
     int burst = 0;             // particles emitted at once by every play()
     int max_particles = 1000;
     int seed = 0;
@@ -128,6 +133,7 @@ public:
 private:
     friend struct ParticleSystemFields;
     void emit(int count);
+    void advance(float dt);
     float next_random();  // uniform in [0, 1)
     bool emitting_ = false;
     bool played_ = false;

@@ -55,38 +55,48 @@ std::string InputSystem::normalise(std::string_view name) {
 
 bool InputSystem::is_known(std::string_view name) { return known_key(normalise(name)); }
 
-bool InputSystem::key_down(std::string_view name) {
+std::string InputSystem::queue_key(std::string_view name, bool down) {
     std::string key = normalise(name);
     if (!known_key(key)) {
         Log::error(fmt::format("unknown key name \"{}\"", name));
-        return false;
+        return {};
     }
-    queued_.push_back({key, true});
+    queued_.push_back({key, down});
+    return key;
+}
+
+bool InputSystem::key_down(std::string_view name) {
+    std::string key = queue_key(name, true);
+    if (key.empty()) return false;
+    note("key-down " + key);
     return true;
 }
 
 bool InputSystem::key_up(std::string_view name) {
-    std::string key = normalise(name);
-    if (!known_key(key)) {
-        Log::error(fmt::format("unknown key name \"{}\"", name));
-        return false;
-    }
-    queued_.push_back({key, false});
+    std::string key = queue_key(name, false);
+    if (key.empty()) return false;
+    note("key-up " + key);
     return true;
 }
 
 bool InputSystem::press(std::string_view name) {
-    if (!key_down(name)) return false;
-    pressed_queued_.push_back(queued_.back().key);
+    std::string key = queue_key(name, true);
+    if (key.empty()) return false;
+    pressed_queued_.push_back(key);
+    note("press " + key);
     return true;
 }
 
 void InputSystem::mouse_move(float dx, float dy) {
     queued_x_ += dx;
     queued_y_ += dy;
+    note(fmt::format("mouse {:.9g} {:.9g}", dx, dy));
 }
 
-void InputSystem::scroll(float delta) { queued_scroll_ += delta; }
+void InputSystem::scroll(float delta) {
+    queued_scroll_ += delta;
+    note(fmt::format("scroll {:.9g}", delta));
+}
 
 void InputSystem::set_screen_size(int width, int height) {
     if (width <= 0 || height <= 0) {
@@ -95,6 +105,7 @@ void InputSystem::set_screen_size(int width, int height) {
     }
     width_ = width;
     height_ = height;
+    note(fmt::format("screen {} {}", width, height));
 }
 
 void InputSystem::frame_begin() {
@@ -151,6 +162,7 @@ bool InputSystem::set_gamepad_axis(std::string_view name, float value) {
     for (auto& [axis_name, held_value] : gamepad_axes_)
         if (axis_name == name) {
             held_value = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+            note(fmt::format("axis {:.9g} {}", held_value, axis_name));
             return true;
         }
     Log::error(fmt::format("unknown gamepad axis \"{}\"", name));

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/input_journal.hpp"
 #include "platform/world.hpp"
 
 namespace eng {
@@ -27,6 +28,8 @@ public:
     void mouse_move(float dx, float dy);
     void scroll(float delta);
     void set_screen_size(int width, int height);
+    // Every accepted feed call is noted there too, while one is set.
+    void set_journal(InputJournal* journal) { journal_ = journal; }
     // A game controller's stick or trigger position, -1..1 (triggers 0..1), held until changed.
     // Names: "Gamepad LeftX", "Gamepad LeftY", "Gamepad LeftTrigger", "Gamepad RightTrigger";
     // false, with a logged error, for another.
@@ -47,6 +50,13 @@ public:
     static bool is_known(std::string_view name);
 
 private:
+    // The normalised key, or "" (with a logged error) for an unknown name.
+    std::string queue_key(std::string_view name, bool down);
+    void note(std::string event) const {
+        if (journal_) journal_->note(std::move(event));
+    }
+
+    InputJournal* journal_ = nullptr;
     struct Event {
         std::string key;
         bool down;

@@ -47,6 +47,16 @@ void ParticleSystem::play() {
     for (float c : {p.x, p.y, p.z}) h = mix_bits(h, float_bits(c));
     random_state_ = h ? h : 0x853c49e6748fea9bULL;
     emit(burst);
+    if (prewarm) {
+        const float step = 1.0f / 30;
+        for (float t = 0; t < start_lifetime; t += step) {
+            advance(step);
+            emit_debt_ += emission_rate * step;
+            int due = static_cast<int>(emit_debt_);
+            emit_debt_ -= static_cast<float>(due);
+            emit(due);
+        }
+    }
 }
 
 void ParticleSystem::stop() {
@@ -62,7 +72,9 @@ void ParticleSystem::emit(int count) {
     count = std::min(count, max_particles - static_cast<int>(particles_.size()));
     if (count <= 0) return;
     const Transform& t = transform();
-    const vec3 origin = t.position();
+    vec3 origin = t.position();
+    if (around_camera)
+        if (const Camera* camera = Camera::active(world())) origin = camera->transform().position() + t.local_position();
     const quat rotation = t.rotation();
     const float cos_spread = std::cos(glm::radians(std::clamp(spread, 0.0f, 180.0f)));
     for (int i = 0; i < count; ++i) {
@@ -83,17 +95,20 @@ void ParticleSystem::emit(int count) {
     }
 }
 
+void ParticleSystem::advance(float dt) {
+    if (dt <= 0) return;
+    const vec3 fall{0, -gravity * dt, 0};
+    for (Particle& p : particles_) {
+        p.age += dt;
+        p.velocity += fall;
+        p.position += p.velocity * dt;
+    }
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+}
+
 void ParticleSystem::frame() {
     const float dt = world().delta_time();
-    if (dt > 0) {
-        const vec3 fall{0, -gravity * dt, 0};
-        for (Particle& p : particles_) {
-            p.age += dt;
-            p.velocity += fall;
-            p.position += p.velocity * dt;
-        }
-        std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
-    }
+    advance(dt);
     if (!emitting_) {
         since_stop_ += dt;
         live_ = static_cast<int>(particles_.size());
@@ -131,6 +146,8 @@ struct ParticleSystemFields {
         t.field("spread", &ParticleSystem::spread);
         t.field("gravity", &ParticleSystem::gravity);
         t.field("shape_size", &ParticleSystem::shape_size);
+        t.field("around_camera", &ParticleSystem::around_camera);
+        t.field("prewarm", &ParticleSystem::prewarm);
         t.field("burst", &ParticleSystem::burst);
         t.field("max_particles", &ParticleSystem::max_particles);
         t.field("seed", &ParticleSystem::seed);
