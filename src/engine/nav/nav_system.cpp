@@ -380,6 +380,7 @@ void NavSystem::dump(nlohmann::json& state) const {
                           {"has_destination", a.has_destination()},
                           {"destination", {d.x, d.y, d.z}},
                           {"has_path", has_path(a)},
+                          {"arrived", e.arrived},
                           {"on_navmesh", on_navmesh(a)},
                           {"remaining_distance", remaining_distance(a)}});
     }
