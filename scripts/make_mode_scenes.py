@@ -40,6 +40,7 @@ def make(mode):
     objs = []
     for o in s["objects"]:
         oid = o.get("id", "")
+        # Mode 1's levels and their dressing give way to the road levels below.
         if oid.startswith("level"):
             continue
         if oid == "ground":
@@ -73,7 +74,8 @@ def make(mode):
     # The roads: walkable, so cars on them are on the road, and always active, so the navigation
     # mesh that is baked when the scene loads covers every level's road.
     objs.append({"name": "Roads", "children": [
-        box(f"Road{i+1}", [x, -0.5, 95], [14, 1, 250], "Platform" if mode == 2 else "Default", {"walkable": True})
+        dict(box(f"Road{i+1}", [x, -0.5, 95], [14, 1, 250], "Platform" if mode == 2 else "Default", {"walkable": True}),
+             id=f"road{i+1}")
         for i, x in enumerate(xs)]})
     def weather(name, oid, style, color, size, gravity, speed):
         return {"id": oid, "name": name, "active": False, "transform": {"position": [0, 12, 0]},
