@@ -38,12 +38,18 @@ ObjectRef PoolManager::spawn(const TemplateRef& tmpl, vec3 position, quat rotati
             return o;
         }
     }
-    ObjectRef o = world().instantiate(*tmpl, position, rotation);
-    if (!o) return o;
-    auto* pooled = o->get_component<PooledObject>();
-    if (!pooled) pooled = &o->add_component<PooledObject>();
-    pooled->pool = this;
-    pooled->source = tmpl;
+    ObjectRef o;
+    {
+        // The pooled-object component is on the instance before its components are created, so
+        // they find it there.
+        World::CreationBatch batch(world());
+        o = world().instantiate(*tmpl, position, rotation);
+        if (!o) return o;
+        auto* pooled = o->get_component<PooledObject>();
+        if (!pooled) pooled = &o->add_component<PooledObject>();
+        pooled->pool = this;
+        pooled->source = tmpl;
+    }
     ++spawned_;
     return o;
 }
