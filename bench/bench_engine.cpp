@@ -45,33 +45,54 @@ void BM_WorldFrameDispatch(benchmark::State& state) {
 BENCHMARK(BM_WorldFrameDispatch)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 struct Waiter : eng::Behaviour {
-    void noop() {}
+    void noop() { benchmark::DoNotOptimize(this); }
 };
 
 eng::Sequence long_wait() { co_await eng::WaitSeconds{1e6f}; }
+eng::Sequence short_wait() { co_await eng::WaitSeconds{0.001f}; }
 
-void scheduling_frame(benchmark::State& state, int pending) {
+// Timed calls and sequence wake-ups that fall due in the measured frame, half each.
+constexpr int due_per_frame = 1'000;
+
+// A world holding `pending` far-off timed calls and as many far-off sequences.
+struct SchedulingWorld {
     eng::World world;
-    auto& holder = world.create_object("holder");
     std::vector<Waiter*> waiters;
-    for (int i = 0; i < 100; ++i) waiters.push_back(&world.create_object("w").add_component<Waiter>());
-    world.step(0);
-    for (int i = 0; i < pending; ++i) {
-        Waiter& w = *waiters[static_cast<std::size_t>(i) % waiters.size()];
-        w.invoke("noop", 1e6f + static_cast<float>(i));
-        w.start_sequence(long_wait());
+    explicit SchedulingWorld(int pending) {
+        for (int i = 0; i < 100; ++i) waiters.push_back(&world.create_object("w").add_component<Waiter>());
+        world.step(0);
+        for (int i = 0; i < pending; ++i) {
+            Waiter& w = *waiters[static_cast<std::size_t>(i) % waiters.size()];
+            w.invoke("noop", 1e6f + static_cast<float>(i));
+            w.start_sequence(long_wait());
+        }
     }
-    (void)holder;
-    for (auto _ : state) {
+    // Untimed: queues the work that the next frame runs.
+    void queue_due() {
+        for (int i = 0; i < due_per_frame / 2; ++i) {
+            Waiter& w = *waiters[static_cast<std::size_t>(i) % waiters.size()];
+            w.invoke("noop", 0.001f);
+            w.start_sequence(short_wait());
+        }
+    }
+    void due_frame() {
         world.step(1.0 / 60.0);
         benchmark::ClobberMemory();
     }
-}
+};
 
-void BM_SchedulingFrame1k(benchmark::State& state) { scheduling_frame(state, 1'000); }
-void BM_SchedulingFrame100k(benchmark::State& state) { scheduling_frame(state, 100'000); }
-BENCHMARK(BM_SchedulingFrame1k)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SchedulingFrame100k)->Unit(benchmark::kMicrosecond);
+// The cost per due call of a frame in which the calls and wake-ups fall due, with 100,000
+// pending against 1,000 pending: the due-time heaps should make the pending count nearly free.
+// Both worlds live side by side and are timed alternately.
+void BM_SchedulingDuePerCall(benchmark::State& state) {
+    SchedulingWorld few(1'000), many(100'000);
+    bench::interleaved_prepared(
+        state, [&] { few.queue_due(); }, [&] { few.due_frame(); }, [&] { many.queue_due(); },
+        [&] { many.due_frame(); });
+    state.counters["baseline_ns_per_call"] = state.counters["baseline_us"] * 1000 / due_per_frame;
+    state.counters["measured_ns_per_call"] = state.counters["measured_us"] * 1000 / due_per_frame;
+}
+BENCHMARK(BM_SchedulingDuePerCall)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 }  // namespace
 
@@ -80,5 +101,5 @@ ENG_TYPE(Waiter, t.op("noop", &Waiter::noop);)
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
                                   {{"BM_WorldFrameDispatch/min_time:1.000", "", 1.5},
-                                   {"BM_SchedulingFrame100k", "BM_SchedulingFrame1k", 2.0}});
+                                   {"BM_SchedulingDuePerCall/iterations:400", "", 2.0}});
 }

@@ -46,31 +46,38 @@ void BM_NavCollectAndKey(benchmark::State& state) {
 }
 BENCHMARK(BM_NavCollectAndKey)->Unit(benchmark::kMillisecond);
 
-void BM_NavColdBake(benchmark::State& state) {
-    eng::World world;
-    build_level(world);
-    auto& nav = eng::NavSystem::ensure(world);
-    const auto dir = bench_dir("cold");
-    world.set_data_dir(dir);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove_all(dir);
-        state.ResumeTiming();
-        if (!nav.rebuild()) state.SkipWithError("bake failed");
-    }
-    state.counters["polygons"] = nav.polygon_count();
-    state.counters["bakes"] = nav.bake_count();
-    std::filesystem::remove_all(dir);
+// A cold bake (empty cache) and a cached load of the same level, alternated sample by sample
+// over two worlds so both see the same machine state.
+void BM_NavCachedLoadAgainstColdBake(benchmark::State& state) {
+    eng::World cold_world, cached_world;
+    build_level(cold_world);
+    build_level(cached_world);
+    auto& cold = eng::NavSystem::ensure(cold_world);
+    auto& cached = eng::NavSystem::ensure(cached_world);
+    const auto cold_dir = bench_dir("cold"), cached_dir = bench_dir("cached");
+    cold_world.set_data_dir(cold_dir);
+    cached_world.set_data_dir(cached_dir);
+    if (!cached.rebuild()) state.SkipWithError("first bake failed");  // fills the cache once
+    bool failed = false;
+    bench::interleaved_prepared(
+        state, [&] { std::filesystem::remove_all(cold_dir); }, [&] { failed |= !cold.rebuild(); }, [] {},
+        [&] { failed |= !cached.rebuild(); });
+    if (failed) state.SkipWithError("a bake or a cached load failed");
+    state.counters["polygons"] = cached.polygon_count();
+    state.counters["cold_bakes"] = cold.bake_count();
+    state.counters["cache_loads"] = cached.cache_load_count();
+    std::filesystem::remove_all(cold_dir);
+    std::filesystem::remove_all(cached_dir);
 }
-BENCHMARK(BM_NavColdBake)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavCachedLoadAgainstColdBake)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 void BM_NavCachedLoad(benchmark::State& state) {
     eng::World world;
     build_level(world);
     auto& nav = eng::NavSystem::ensure(world);
-    const auto dir = bench_dir("cached");
+    const auto dir = bench_dir("cached_only");
     world.set_data_dir(dir);
-    nav.rebuild();  // fills the cache once
+    if (!nav.rebuild()) state.SkipWithError("first bake failed");
     for (auto _ : state)
         if (!nav.rebuild()) state.SkipWithError("load failed");
     state.counters["bakes"] = nav.bake_count();
@@ -84,6 +91,6 @@ BENCHMARK(BM_NavCachedLoad)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     // The cache exists to make a repeated load far cheaper than a bake.
     return bench::run_with_ratios(argc, argv,
-                                  {{"BM_NavCachedLoad", "BM_NavColdBake", 0.25},
+                                  {{"BM_NavCachedLoadAgainstColdBake/iterations:12", "", 0.25},
                                    {"BM_NavCachedLoad", "BM_NavCollectAndKey", 20}});
 }

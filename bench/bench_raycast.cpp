@@ -75,7 +75,7 @@ int engine_pass(Scene& s) {
     int hits = 0;
     for (const Ray& r : s.rays) {
         eng::RaycastHit hit;
-        hits += eng::physics::raycast(r.origin, r.direction, ray_length, hit);
+        hits += eng::physics::raycast(s.world, {r.origin, r.direction, ray_length}, hit);
         benchmark::DoNotOptimize(hit);
     }
     return hits;

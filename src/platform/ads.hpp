@@ -1,8 +1,8 @@
 #pragma once
 // Clients of the two ad networks. The primary network serves banners, interstitials and one
 // shared rewarded video; the placement network serves named placements once it reports them
-// ready. The game reaches the installed clients through primary_ads() and placement_ads(); a
-// world without a backend answers null there.
+// ready. The game reaches the clients installed in its own world through primary_ads(&world())
+// and placement_ads(&world()); a world without a backend answers null there.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,14 +110,12 @@ public:
     virtual std::shared_ptr<PlacementContent> placement_content(std::string_view placement) = 0;
 };
 
-// The clients installed as services of the world (World::current() when none is given); null
-// when no backend is installed.
-inline PrimaryAdNetwork* primary_ads(const World* world = nullptr) {
-    if (!world) world = World::current();
+// The clients installed as services of the caller's own world; null when that world has no
+// ad backend (or no world is given).
+inline PrimaryAdNetwork* primary_ads(const World* world) {
     return world ? world->service<PrimaryAdNetwork>() : nullptr;
 }
-inline PlacementAdNetwork* placement_ads(const World* world = nullptr) {
-    if (!world) world = World::current();
+inline PlacementAdNetwork* placement_ads(const World* world) {
     return world ? world->service<PlacementAdNetwork>() : nullptr;
 }
 

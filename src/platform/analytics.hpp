@@ -1,7 +1,7 @@
 #pragma once
 // Client of the analytics service: a dependency check whose status arrives later, possibly on
-// another thread, and events that carry a name and nothing else. The game reaches the installed
-// client through analytics::service(), which throws when no backend is installed.
+// another thread, and events that carry a name and nothing else. The game reaches the client of
+// its own world through analytics::service(&world()), which throws when none is installed.
 #include <exception>
 #include <functional>
 #include <memory>
@@ -94,13 +94,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The client installed as a service of the world (World::current() when none is given).
-inline AnalyticsService& service(const World* world = nullptr) {
-    if (!world) world = World::current();
+// The client installed as a service of the caller's own world.
+inline AnalyticsService& service(const World* world) {
     AnalyticsService* client = world ? world->service<AnalyticsService>() : nullptr;
     if (!client)
         throw NoAnalyticsBackend(world ? "no analytics backend is installed in the world"
-                                       : "no world is running, so no analytics backend is reachable");
+                                       : "no world was given, so no analytics backend is reachable");
     return *client;
 }
 

@@ -11,30 +11,21 @@ namespace eng { class World; }
 
 namespace eng::input {
 
+// Every question is asked of a world: the caller's own, through its world().
 // Held now.
-bool key(std::string_view name);
-// Went down / up in this frame: true for exactly one frame per press / release.
-bool key_down(std::string_view name);
-bool key_up(std::string_view name);
-
-bool mouse_button(int button);
-bool mouse_button_down(int button);
-bool mouse_button_up(int button);
-
-// "Mouse X", "Mouse Y" (movement in this frame, up positive) and "Mouse ScrollWheel".
-float axis(std::string_view name);
-
-int screen_width();
-int screen_height();
-
-// The same questions asked of a given world: the form new code uses, through its own world().
 bool key(const World& world, std::string_view name);
+// Went down / up in this frame: true for exactly one frame per press / release.
 bool key_down(const World& world, std::string_view name);
 bool key_up(const World& world, std::string_view name);
+
 bool mouse_button(const World& world, int button);
 bool mouse_button_down(const World& world, int button);
 bool mouse_button_up(const World& world, int button);
+
+// "Mouse X", "Mouse Y" (movement in this frame, up positive) and "Mouse ScrollWheel".
 float axis(const World& world, std::string_view name);
+
+// 0 by 0 in a world without input.
 int screen_width(const World& world);
 int screen_height(const World& world);
 

@@ -132,11 +132,6 @@ namespace physics {
 
 inline constexpr std::uint32_t all_layers = 0xffffffffu;
 
-struct RayOptions {
-    std::uint32_t layer_mask = all_layers;   // bit n lets colliders of layer n be struck
-    const GameObject* ignore = nullptr;      // colliders whose struck object is this or below it
-};
-
 // One ray query of a world, as a turret or a sensor asks it every physics step.
 struct RayQuery {
     vec3 origin{0};
@@ -150,19 +145,15 @@ struct RayQuery {
 // untouched, when nothing is struck or that world runs no physics.
 bool raycast(const World& world, const RayQuery& query, RaycastHit& hit);
 
-// The nearest non-trigger collider along the ray, at most `max_distance` from `origin`, in the
-// current world. False, with `hit` untouched, when nothing is struck or no physics world runs.
-bool raycast(vec3 origin, vec3 direction, float max_distance, RaycastHit& hit, const RayOptions& options = {});
-bool raycast(vec3 origin, vec3 direction, float max_distance);
+// Brings the physics world of `world` up to date with objects that code moved since its last step.
+void sync_transforms(World& world);
 
-// Brings the physics world up to date with objects that code moved since the last step.
-void sync_transforms();
+// The gravity of the world's physics; the standard -9.81 along y when it runs none.
+vec3 gravity(const World& world);
+void set_gravity(World& world, vec3 g);
 
-vec3 gravity();
-void set_gravity(vec3 g);
-
-// Every enabled collider of the current world, for tools like the navigation baker.
-std::vector<Collider*> colliders();
+// Every enabled collider of the world, for tools like the navigation baker.
+std::vector<Collider*> colliders(const World& world);
 
 }  // namespace physics
 }  // namespace eng

@@ -135,9 +135,6 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world that was created last and still lives; static game code reaches it here.
-    static World* current();
-
     // ---- objects ----
     GameObject& create_object(std::string name, Transform* parent = nullptr);
     ObjectRef instantiate(const Template& tmpl);

@@ -29,9 +29,9 @@ TEST(JsonLinesAnalytics, AppendsOneFlushedObjectPerEventToTheDataDirectory) {
     eng::World world;
     world.set_data_dir(dir / "nested" / "data");
     auto& backend = install_local_analytics(world);
-    EXPECT_EQ(&service(), &backend);
+    EXPECT_EQ(&service(&world), &backend);
 
-    service().log_event("level_started_Home Screen_0");
+    service(&world).log_event("level_started_Home Screen_0");
     // Flushed per event: readable while the backend still has the file open.
     auto lines = read_lines(dir / "nested" / "data" / "analytics.jsonl");
     ASSERT_EQ(lines.size(), 1u);
@@ -39,7 +39,7 @@ TEST(JsonLinesAnalytics, AppendsOneFlushedObjectPerEventToTheDataDirectory) {
     EXPECT_TRUE(lines[0].at("time").is_number());
 
     world.step(0.5);
-    service().log_event("second");
+    service(&world).log_event("second");
     lines = read_lines(backend.file());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].at("name"), "second");
@@ -82,31 +82,38 @@ TEST(JsonLinesAnalytics, RefusesASendItCannotStoreWithAMessageThatSaysWhy) {
 }
 
 TEST(AnalyticsService, WithoutABackendTheClientIsAClearFailure) {
-    {
-        eng::World world;
-        EXPECT_THROW(service(), NoAnalyticsBackend);
-    }
-    EXPECT_EQ(eng::World::current(), nullptr);
-    EXPECT_THROW(service(), NoAnalyticsBackend);
+    eng::World world;
+    EXPECT_THROW(service(&world), NoAnalyticsBackend);
+    EXPECT_THROW(service(nullptr), NoAnalyticsBackend);
 }
 
-TEST(DependencyCheck, TheLocalServiceReportsEveryDependencyAvailableLater) {
+TEST(DependencyCheck, TheLocalServiceAnswersAvailableAtTheNextFrameOnTheFrameThread) {
     ScratchDir dir;
     eng::World world;
     world.set_data_dir(dir.path());
     install_local_analytics(world);
 
-    std::mutex m;
-    std::condition_variable cv;
-    std::optional<DependencyStatus> got;
-    service().check_and_fix_dependencies()->then([&](DependencyStatus s) {
-        std::lock_guard lock(m);
-        got = s;
-        cv.notify_all();
-    });
-    std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return got.has_value(); }));
-    EXPECT_EQ(got, DependencyStatus::available);
+    std::vector<DependencyStatus> seen;
+    std::thread::id delivered_on;
+    auto answer = [&](DependencyStatus s) {
+        seen.push_back(s);
+        delivered_on = std::this_thread::get_id();
+    };
+    service(&world).check_and_fix_dependencies()->then(answer);
+    // However early the worker finishes, nothing is delivered between frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(seen.empty());
+    world.step(1.0 / 60.0);
+    ASSERT_EQ(seen, std::vector{DependencyStatus::available});
+    EXPECT_EQ(delivered_on, std::this_thread::get_id());
+
+    // A later check waits for the next frame too, and is answered once.
+    service(&world).check_and_fix_dependencies()->then(answer);
+    EXPECT_EQ(seen.size(), 1u);
+    world.step(1.0 / 60.0);
+    EXPECT_EQ(seen.size(), 2u);
+    world.step(1.0 / 60.0);
+    EXPECT_EQ(seen.size(), 2u) << "each check is answered once";
 }
 
 TEST(DependencyCheck, PendingStatusRunsEachContinuationOnceWhicheverComesFirst) {
@@ -124,15 +131,15 @@ TEST(DependencyCheck, PendingStatusRunsEachContinuationOnceWhicheverComesFirst) 
 TEST(TestAnalytics, RecordsSendsRefusesOnDemandAndReportsTheChosenStatus) {
     eng::World world;
     auto& backend = install_test_analytics(world);
-    service().log_event("one");
+    service(&world).log_event("one");
     backend.fail_sends("offline");
-    EXPECT_THROW(service().log_event("two"), SendRefused);
+    EXPECT_THROW(service(&world).log_event("two"), SendRefused);
     backend.fail_sends("");
-    service().log_event("three");
+    service(&world).log_event("three");
     EXPECT_EQ(backend.events(), (std::vector<std::string>{"one", "three"}));
 
     backend.set_dependency_status(DependencyStatus::unavailable_updating);
-    auto pending = service().check_and_fix_dependencies();
+    auto pending = service(&world).check_and_fix_dependencies();
     backend.finish_checks();
     EXPECT_EQ(pending->status(), DependencyStatus::unavailable_updating);
     EXPECT_EQ(backend.checks_started(), 1);

@@ -26,12 +26,13 @@ protected:
     }
 };
 
-TEST_F(LocalAdsTest, ServicesAreReachableThroughTheCurrentWorld) {
-    EXPECT_EQ(primary_ads(), &primary);
-    EXPECT_EQ(placement_ads(), &placement);
-    eng::World bare;  // now the current world, with nothing installed
-    EXPECT_EQ(primary_ads(), nullptr);
-    EXPECT_EQ(placement_ads(), nullptr);
+TEST_F(LocalAdsTest, ServicesAreReachedThroughTheirOwnWorld) {
+    eng::World bare;  // made later, with nothing installed
+    EXPECT_EQ(primary_ads(&world), &primary);
+    EXPECT_EQ(placement_ads(&world), &placement);
+    EXPECT_EQ(primary_ads(&bare), nullptr);
+    EXPECT_EQ(placement_ads(&bare), nullptr);
+    EXPECT_EQ(primary_ads(nullptr), nullptr);
 }
 
 TEST_F(LocalAdsTest, LoadsBeforeInitialisationFailAndLoadsAfterCompleteAtOnce) {

@@ -261,7 +261,6 @@ TEST_F(SceneWorld, RefusedSceneLeavesTheCurrentOneAndLogsEveryProblem) {
     EXPECT_EQ(world.find_path("Probe"), nullptr);
     EXPECT_TRUE(log.contains("scene \"Bad\" was not loaded"));
     EXPECT_TRUE(log.contains("assets/scenes/Bad.json: /objects/0/components/0/fields/range: expected a number, got a string"));
-    EXPECT_EQ(eng::World::current(), &world) << "the check's own world hands back to the running one";
 }
 
 TEST_F(SceneWorld, TemplatesBuildAFreshTreeWithTheirOwnReferences) {

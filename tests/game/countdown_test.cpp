@@ -111,3 +111,45 @@ TEST_F(LevelWorld, CompletionLetsTheCountdownRunUntilTimeFreezes) {
 }
 
 }  // namespace
+
+namespace {
+
+using level_test::LevelWorld;
+
+TEST_F(LevelWorld, TheWatchOfferAppearsOnlyWhenTheClockEndedTheLevel) {
+    open_level(2);  // 0:05
+    seconds(5.7);
+    ASSERT_TRUE(scene.fail_panel->active_self());
+    EXPECT_TRUE(scene.watch_offer->active_self()) << "a time-out can be given another minute";
+    scene.watch_dialog->set_active(true);
+    scene.timer->OnWatchclick();
+    EXPECT_FALSE(scene.watch_offer->active_self()) << "the minute is granted once per time-out";
+}
+
+TEST_F(LevelWorld, NoWatchOfferForALevelLostAnotherWayEvenIfTheClockRunsOutBeforeThePanel) {
+    open_level(2);  // 0:05
+    seconds(4.8);
+    scene.controller->Level_fail();  // a failure trigger just before the time-out
+    seconds(1.0);                    // the clock reaches 0:00 before the panel freezes time
+    ASSERT_TRUE(scene.fail_panel->active_self());
+    EXPECT_EQ(scene.countdown_text->text, "0:00");
+    EXPECT_FALSE(scene.watch_offer->active_self());
+}
+
+TEST_F(LevelWorld, StopTimerStopsTheRunningWaitSoTheExtraMinuteRunsOneChain) {
+    open_level(0);  // 2:30
+    seconds_then_show(3);
+    scene.timer->StopTimer();
+    seconds(0.3);
+    EXPECT_EQ(scene.countdown_text->text, "0:00") << "no tick below zero from the stopped wait";
+    seconds(0.8);
+    ASSERT_TRUE(scene.fail_panel->active_self());
+    EXPECT_TRUE(scene.watch_offer->active_self());
+    scene.timer->OnWatchclick();
+    frames(1);
+    EXPECT_EQ(scene.countdown_text->text, "1:00");
+    seconds_then_show(3);
+    EXPECT_EQ(scene.countdown_text->text, "0:57") << "one tick per second";
+}
+
+}  // namespace

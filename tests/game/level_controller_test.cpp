@@ -29,13 +29,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UnlockRule,
     ::testing::Values(
         UnlockCase{0, 0, 0, {{"Unlock_levels1", 1}, {"Unlock_levels2", 0}}},
-        UnlockCase{1, 4, 4, {{"Unlock_levels2", 5}, {"Unlock_levels1", 0}}},
+        UnlockCase{1, 2, 2, {{"Unlock_levels2", 3}, {"Unlock_levels1", 0}}},
         UnlockCase{1, 2, 5, {{"Unlock_levels2", 5}}},            // replaying an earlier level unlocks nothing
         UnlockCase{2, 2, 2, {{"Unlock_levels3", 3}}},
-        UnlockCase{2, 7, 3, {{"Unlock_levels3", 4}}},            // a stored value below the level rises by one only
+        UnlockCase{2, 2, 1, {{"Unlock_levels3", 2}}},            // a stored value below the level rises by one only
+        UnlockCase{0, 0, -5, {{"Unlock_levels1", 1}}},           // a negative value counts as 0: level 0 is open
+        UnlockCase{1, 1, -1, {{"Unlock_levels2", 1}}},
         UnlockCase{3, 0, 0, {{"Unlock_levels4", 1}, {"Unlock_levels1", 0}}},  // the fourth group advances too
         UnlockCase{3, 1, 3, {{"Unlock_levels4", 3}}},
-        UnlockCase{0, INT32_MAX, INT32_MAX, {{"Unlock_levels1", INT32_MAX}}}));  // stops at the 32-bit limit
+        UnlockCase{0, 2, INT32_MAX, {{"Unlock_levels1", INT32_MAX}}}));  // a value past every level stays
 
 TEST_F(LevelWorld, StartSpawnsTheCarAtTheChosenStartAndActivatesThatLevel) {
     store().set_int("Selected_Car", 1);
@@ -98,6 +100,86 @@ TEST_F(LevelWorld, OutOfRangeStoredIndexesAreClampedWithAWarning) {
     EXPECT_TRUE(scene.levels[0]->active_self());
     EXPECT_TRUE(log.contains("Selected_Car 9 is outside 0..1"));
     EXPECT_TRUE(log.contains("Selected_level -4 is outside 0..2"));
+}
+
+// A stored level outside the scene's tables is clamped once: the level played, the pay, the unlock
+// rule and every event then agree on the same level.
+struct StoredLevelCase {
+    int stored;
+    int played;
+    int unlock_before;
+    int unlock_after;
+};
+
+class StoredLevelOutOfRange : public LevelWorld, public ::testing::WithParamInterface<StoredLevelCase> {};
+
+TEST_P(StoredLevelOutOfRange, IsClampedOnceAndUsedEverywhere) {
+    const auto& c = GetParam();
+    eng::LogCapture log;
+    store().set_int("Unlock_levels1", c.unlock_before);
+    open_level(c.stored);
+    EXPECT_TRUE(scene.levels[static_cast<std::size_t>(c.played)]->active_self());
+    seconds(0.2);  // the companion is placed from the same start point
+    scene.controller->Level_complete();
+    seconds(2.1);
+    const std::string number = std::to_string(c.played);
+    EXPECT_EQ(count_event("level_started_LevelCompleted_" + number), 1) << ::testing::PrintToString(events());
+    EXPECT_EQ(store().get_int("total_coins"), 300);
+    EXPECT_EQ(store().get_int("Unlock_levels1"), c.unlock_after);
+    scene.controller->Next();
+    EXPECT_EQ(events().back(), "level_started_NextLevel_" + number);
+    // One warning per reader of the saved level with a table of its own: the controller, the
+    // countdown and the kill counter; the controller's later uses add none.
+    std::size_t warnings = 0;
+    for (const auto& line : log.texts())
+        warnings += line.rfind("Selected_level " + std::to_string(c.stored) + " is outside", 0) == 0;
+    EXPECT_EQ(warnings, 3u) << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(store().get_int("Selected_level"), c.stored) << "the saved choice itself is left alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredLevelOutOfRange,
+                         ::testing::Values(StoredLevelCase{-1, 0, 0, 1},  // level 0 is played and unlocks level 1
+                                           StoredLevelCase{INT32_MIN, 0, 0, 1},
+                                           StoredLevelCase{3, 2, 2, 3},   // past the end: the last level
+                                           StoredLevelCase{40, 2, 5, 5}));
+
+TEST_F(LevelWorld, FreeDrivingEventsNeverCarryANegativeLevel) {
+    options.play_mode = true;
+    open_level(-1);
+    scene.controller->Game_Pause();
+    EXPECT_EQ(events().back(), "level_started_GamePause_0");
+}
+
+// "delay" is an operation by name, so a button binding or a script can reach it; only the one
+// scheduled by the first completion of the run pays.
+TEST_F(LevelWorld, DelayPaysOnlyForACompletion) {
+    open_level(0);
+    const eng::OperationInfo* delay = scene.controller->type().find_operation("delay");
+    ASSERT_NE(delay, nullptr);
+    eng::LogCapture log;
+    delay->call(*scene.controller, {});
+    EXPECT_EQ(store().get_int("total_coins"), 0);
+    EXPECT_EQ(store().get_int("Unlock_levels1"), 0);
+    EXPECT_FALSE(scene.complete_panel->active_self());
+    EXPECT_EQ(world->time_scale(), 1.0f);
+    EXPECT_TRUE(log.contains("delay without a completed level waiting for its pay"));
+
+    scene.controller->Level_fail();
+    seconds(1);
+    delay->call(*scene.controller, {});
+    EXPECT_EQ(store().get_int("total_coins"), 0) << "a failed level pays nothing";
+    EXPECT_FALSE(scene.complete_panel->active_self());
+
+    world->load_scene("Mode1");
+    frames(1);
+    scene.controller->Level_complete();
+    seconds(2.1);
+    EXPECT_EQ(store().get_int("total_coins"), 300);
+    for (int i = 0; i < 3; ++i) delay->call(*scene.controller, {});
+    world->set_time_scale(1);
+    seconds(3);
+    EXPECT_EQ(store().get_int("total_coins"), 300) << "paid once per completion";
+    EXPECT_EQ(store().get_int("Unlock_levels1"), 1);
 }
 
 TEST_F(LevelWorld, CompletionAsksForAnAdAtOnceAndPaysTwoSecondsLater) {
@@ -187,6 +269,89 @@ TEST_F(LevelWorld, PauseHoldsPendingDelaysUntilResume) {
     scene.controller->Resume_game();
     seconds(1.1);
     EXPECT_TRUE(scene.complete_panel->active_self());
+}
+
+}  // namespace
+
+namespace {
+
+using level_test::LevelWorld;
+
+struct EndCase {
+    const char* name;
+    void (*end)(GamePlayController&);
+    float panel_after;
+};
+
+class FinishedLevel : public LevelWorld, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(FinishedLevel, StaysFrozenWhateverPauseAndResumeSay) {
+    const auto& c = GetParam();
+    open_level(0);
+    c.end(*scene.controller);
+    seconds(c.panel_after + 0.1);
+    ASSERT_EQ(world->time_scale(), 0.0f);
+    std::string shown = scene.countdown_text->text;
+    scene.controller->Game_Pause();
+    scene.controller->Resume_game();
+    EXPECT_EQ(world->time_scale(), 0.0f) << "Resume behind a result panel unfreezes nothing";
+    seconds_then_show(3);
+    EXPECT_EQ(scene.countdown_text->text, shown) << "the countdown holds";
+    EXPECT_EQ(count_event("level_started_GameResume_0"), 0);
+    EXPECT_EQ(count_event("level_started_GamePause_0"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, FinishedLevel,
+    ::testing::Values(EndCase{"Completed", [](GamePlayController& g) { g.Level_complete(); }, 2.0f},
+                      EndCase{"Failed", [](GamePlayController& g) { g.Level_fail(); }, 0.5f}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct LeaveCase {
+    const char* name;
+    void (*leave)(GamePlayController&);
+    const char* scene_after;
+};
+
+class LeavingAWonLevelEarly : public LevelWorld, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeavingAWonLevelEarly, KeepsItsCoinsAndUnlockOnce) {
+    const auto& c = GetParam();
+    store().set_int("total_coins", 50);
+    open_level(0);
+    scene.controller->Level_complete();
+    seconds(1.0);  // the result panel is still a second away
+    ASSERT_EQ(store().get_int("total_coins"), 50);
+    c.leave(*scene.controller);
+    EXPECT_EQ(store().get_int("total_coins"), 350);
+    EXPECT_EQ(store().get_int("Unlock_levels1"), 1);
+    frames(1);
+    EXPECT_EQ(world->scene_name(), c.scene_after);
+    seconds(3);
+    EXPECT_EQ(store().get_int("total_coins"), 350) << "paid once";
+    EXPECT_EQ(store().get_int("Unlock_levels1"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, LeavingAWonLevelEarly,
+    ::testing::Values(LeaveCase{"Home", [](GamePlayController& g) { g.Home(); }, "MainMenu"},
+                      LeaveCase{"Restart", [](GamePlayController& g) { g.Restart(); }, "Mode1"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(LevelWorld, LeavingFromThePanelPaysNothingMoreAndLeavingAFailedLevelPaysNothing) {
+    open_level(0);
+    scene.controller->Level_complete();
+    seconds(2.1);
+    ASSERT_EQ(store().get_int("total_coins"), 300);
+    scene.controller->Home();
+    EXPECT_EQ(store().get_int("total_coins"), 300);
+    frames(1);
+    open_level(0);
+    scene.controller->Level_fail();
+    seconds(0.2);
+    scene.controller->Restart();
+    EXPECT_EQ(store().get_int("total_coins"), 300);
+    EXPECT_EQ(store().get_int("Unlock_levels1"), 1);
 }
 
 }  // namespace

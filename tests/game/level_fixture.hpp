@@ -46,6 +46,7 @@ struct LevelScene {
     eng::GameObject* complete_panel = nullptr;
     eng::GameObject* fail_panel = nullptr;
     eng::GameObject* watch_dialog = nullptr;
+    eng::GameObject* watch_offer = nullptr;  // the fail panel's button that opens the dialog
     eng::Text* countdown_text = nullptr;
     eng::Text* kill_text = nullptr;
 };
@@ -87,8 +88,10 @@ inline void build_level(eng::World& world, LevelScene& scene, const LevelOptions
     scene.complete_panel = &world.create_object("CompletePanel");
     scene.fail_panel = &world.create_object("FailPanel");
     scene.watch_dialog = &world.create_object("WatchVideo");
+    scene.watch_offer = &world.create_object("WatchOffer");
     auto& minimap = world.create_object("Minimap");
-    for (auto* o : {scene.complete_panel, scene.fail_panel, scene.watch_dialog, &minimap}) o->set_active(false);
+    for (auto* o : {scene.complete_panel, scene.fail_panel, scene.watch_dialog, scene.watch_offer, &minimap})
+        o->set_active(false);
     c.level_complete = *scene.complete_panel;
     c.level_fail = *scene.fail_panel;
     c.Minimap = minimap;
@@ -100,6 +103,7 @@ inline void build_level(eng::World& world, LevelScene& scene, const LevelOptions
         scene.timer->time_given_min = options.minutes;
         scene.timer->time_given_Sec = options.seconds;
         scene.timer->watchvideodialog = *scene.watch_dialog;
+        scene.timer->watch_offer = *scene.watch_offer;
     }
     auto& kills = world.create_object("Kills");
     scene.kills = &kills.add_component<gp_manager>();

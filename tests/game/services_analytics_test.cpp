@@ -20,14 +20,14 @@ using Strings = std::vector<std::string>;
 
 // Reaches the private consent reader, which nothing in the game calls yet.
 struct CustomAnalyticsConsent {
-    static int read() { return CustomAnalytics::getConsentValue(); }
+    static int read(const eng::World& world) { return CustomAnalytics::getConsentValue(world); }
 };
 
 namespace {
 
 struct EventCase {
     const char* call;
-    std::function<void()> run;
+    std::function<void(const eng::World&)> run;
     const char* event;
     Strings before;  // lines written before the send, outside the guard
     Strings after;   // lines written after the send
@@ -35,32 +35,32 @@ struct EventCase {
 
 const std::vector<EventCase>& event_cases() {
     static const std::vector<EventCase> cases = {
-        {"logLevelStarted(GamePause, 3)", [] { CustomAnalytics::logLevelStarted("GamePause", 3); },
+        {"logLevelStarted(GamePause, 3)", [](const eng::World& w) { CustomAnalytics::logLevelStarted(w, "GamePause", 3); },
          "level_started_GamePause_3", {"level  GamePause"},
          {"Analytics: level_startedGamePause_3", "Analytics: logLevelStarted:GamePause:3"}},
         {"logLevelStarted(Home Screen, 0) keeps the space",
-         [] { CustomAnalytics::logLevelStarted("Home Screen", 0); }, "level_started_Home Screen_0",
+         [](const eng::World& w) { CustomAnalytics::logLevelStarted(w, "Home Screen", 0); }, "level_started_Home Screen_0",
          {"level  Home Screen"},
          {"Analytics: level_startedHome Screen_0", "Analytics: logLevelStarted:Home Screen:0"}},
-        {"logLevelStarted with a negative level", [] { CustomAnalytics::logLevelStarted("LevelFailed", -2); },
+        {"logLevelStarted with a negative level", [](const eng::World& w) { CustomAnalytics::logLevelStarted(w, "LevelFailed", -2); },
          "level_started_LevelFailed_-2", {"level  LevelFailed"},
          {"Analytics: level_startedLevelFailed_-2", "Analytics: logLevelStarted:LevelFailed:-2"}},
-        {"logNotificationOpened keeps spaces", [] { CustomAnalytics::logNotificationOpened("daily gift"); },
+        {"logNotificationOpened keeps spaces", [](const eng::World& w) { CustomAnalytics::logNotificationOpened(w, "daily gift"); },
          "Open_daily gift", {"level  daily gift"}, {"Analytics: Open_daily gift"}},
         {"logLevelStarted(world, level, levelNo)",
-         [] { CustomAnalytics::logLevelStarted("Desert World", "Night Run", "04"); }, "level_started_Night_Run_04",
+         [](const eng::World& w) { CustomAnalytics::logLevelStarted(w, "Desert World", "Night Run", "04"); }, "level_started_Night_Run_04",
          {}, {"Analytics: level_startedNight_Run_04"}},
-        {"logLevelFailed(level, levelNo)", [] { CustomAnalytics::logLevelFailed("Home Screen", "7"); },
+        {"logLevelFailed(level, levelNo)", [](const eng::World& w) { CustomAnalytics::logLevelFailed(w, "Home Screen", "7"); },
          "level_failed_Home_Screen_7", {}, {"Analytics: level_failed_Home_Screen_7"}},
         {"logLevelFailed(world, level, levelNo)",
-         [] { CustomAnalytics::logLevelFailed("Snow World", "Ice  Bridge", "2"); }, "level_failed_Ice__Bridge_2", {},
+         [](const eng::World& w) { CustomAnalytics::logLevelFailed(w, "Snow World", "Ice  Bridge", "2"); }, "level_failed_Ice__Bridge_2", {},
          {"Analytics: level_failed_Ice__Bridge_2", "Analytics: logLevelFailed:Snow World:Ice__Bridge:2"}},
-        {"logLevelCompleted(level, levelNo)", [] { CustomAnalytics::logLevelCompleted("City Loop", "11"); },
+        {"logLevelCompleted(level, levelNo)", [](const eng::World& w) { CustomAnalytics::logLevelCompleted(w, "City Loop", "11"); },
          "level_completed_City_Loop_11", {}, {"Analytics: level_completed_City_Loop_11"}},
         {"logLevelCompleted(world, level, levelNo) ignores the world",
-         [] { CustomAnalytics::logLevelCompleted("Any World", "Dock", "1"); }, "level_completed_Dock_1", {},
+         [](const eng::World& w) { CustomAnalytics::logLevelCompleted(w, "Any World", "Dock", "1"); }, "level_completed_Dock_1", {},
          {"Analytics: level_completed_Dock_1"}},
-        {"logDesignEvent", [] { CustomAnalytics::logDesignEvent("shop opened twice"); }, "shop_opened_twice", {},
+        {"logDesignEvent", [](const eng::World& w) { CustomAnalytics::logDesignEvent(w, "shop opened twice"); }, "shop_opened_twice", {},
          {"Analytics: shop_opened_twice"}},
     };
     return cases;
@@ -79,7 +79,7 @@ TEST_F(AnalyticsTest, EachOperationSendsItsEventNameAndWritesItsLines) {
         SCOPED_TRACE(c.call);
         const auto sent_before = backend.events().size();
         eng::LogCapture log;
-        c.run();
+        c.run(*world);
         auto events = backend.events();
         ASSERT_EQ(events.size(), sent_before + 1);
         EXPECT_EQ(events.back(), c.event);
@@ -95,24 +95,20 @@ TEST_F(AnalyticsTest, AFailingSendIsLoggedWithItsFullTextAndSwallowed) {
     for (const auto& c : event_cases()) {
         SCOPED_TRACE(c.call);
         eng::LogCapture log;
-        EXPECT_NO_THROW(c.run());
+        EXPECT_NO_THROW(c.run(*world));
         EXPECT_EQ(log.texts(), concat(c.before, {error})) << "the lines after the send are not written";
     }
     EXPECT_TRUE(backend.events().empty());
 }
 
 TEST_F(AnalyticsTest, WithoutABackendEveryOperationLogsTheFailure) {
-    for (bool with_world : {true, false}) {
-        SCOPED_TRACE(with_world ? "world without backend" : "no world at all");
-        if (!with_world) world.reset();
-        eng::LogCapture log;
-        EXPECT_NO_THROW(CustomAnalytics::logLevelStarted("GameResume", 1));
-        auto texts = log.texts();
-        ASSERT_EQ(texts.size(), 2u);
-        EXPECT_EQ(texts[0], "level  GameResume");
-        EXPECT_EQ(texts[1].rfind("Analytics: Error in Analytics: eng::analytics::NoAnalyticsBackend: ", 0), 0u)
-            << texts[1];
-    }
+    eng::LogCapture log;
+    EXPECT_NO_THROW(CustomAnalytics::logLevelStarted(*world, "GameResume", 1));
+    auto texts = log.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "level  GameResume");
+    EXPECT_EQ(texts[1].rfind("Analytics: Error in Analytics: eng::analytics::NoAnalyticsBackend: ", 0), 0u)
+        << texts[1];
 }
 
 TEST_F(AnalyticsTest, LevelStartedReachesTheJsonLinesFile) {
@@ -121,7 +117,7 @@ TEST_F(AnalyticsTest, LevelStartedReachesTheJsonLinesFile) {
                          std::to_string(reinterpret_cast<std::uintptr_t>(this))));
     const auto dir = world->data_dir();
     auto& backend = eng::analytics::install_local_analytics(*world);
-    CustomAnalytics::logLevelStarted("Home Screen", 0);
+    CustomAnalytics::logLevelStarted(*world, "Home Screen", 0);
     std::ifstream in(backend.file());
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
@@ -133,20 +129,20 @@ TEST_F(AnalyticsTest, LevelStartedReachesTheJsonLinesFile) {
 
 TEST_F(AnalyticsTest, ConsentIsReadAgainUntilItIsTwoOrMoreThenCached) {
     auto& store = world->store();
-    EXPECT_EQ(CustomAnalyticsConsent::read(), 0) << "nothing stored";
+    EXPECT_EQ(CustomAnalyticsConsent::read(*world), 0) << "nothing stored";
     store.set_int(keys::ConsentValue, 1);
-    EXPECT_EQ(CustomAnalyticsConsent::read(), 1) << "0 is read again";
+    EXPECT_EQ(CustomAnalyticsConsent::read(*world), 1) << "0 is read again";
     store.set_int(keys::ConsentValue, 0);
-    EXPECT_EQ(CustomAnalyticsConsent::read(), 0) << "1 is read again";
+    EXPECT_EQ(CustomAnalyticsConsent::read(*world), 0) << "1 is read again";
     store.set_int(keys::ConsentValue, 2);
-    EXPECT_EQ(CustomAnalyticsConsent::read(), 2);
+    EXPECT_EQ(CustomAnalyticsConsent::read(*world), 2);
     store.set_int(keys::ConsentValue, 0);
-    EXPECT_EQ(CustomAnalyticsConsent::read(), 2) << "2 stays cached";
+    EXPECT_EQ(CustomAnalyticsConsent::read(*world), 2) << "2 stays cached";
     store.set_int(keys::ConsentValue, 5);
-    EXPECT_EQ(CustomAnalyticsConsent::read(), 2);
+    EXPECT_EQ(CustomAnalyticsConsent::read(*world), 2);
 
     eng::ClassState::reset_all();
-    EXPECT_EQ(CustomAnalyticsConsent::read(), 5) << "a fresh launch reads the store again";
+    EXPECT_EQ(CustomAnalyticsConsent::read(*world), 5) << "a fresh launch reads the store again";
 }
 
 TEST_F(AnalyticsTest, DependencyCheckOutcomesAreLoggedAtErrorLevel) {

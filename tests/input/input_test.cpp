@@ -21,9 +21,9 @@ protected:
         for (int i = 0; i < frames; ++i) {
             frame();
             char c = '-';
-            if (eng::input::key_down(key)) c = 'd';
-            else if (eng::input::key_up(key)) c = 'u';
-            else if (eng::input::key(key)) c = 'h';
+            if (eng::input::key_down(world, key)) c = 'd';
+            else if (eng::input::key_up(world, key)) c = 'u';
+            else if (eng::input::key(world, key)) c = 'h';
             out += c;
         }
         return out;
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(InputFrames, WentDownIsTrueForExactlyOneFrame) {
     in.key_down("s");
-    EXPECT_FALSE(eng::input::key_down("s")) << "a fed change shows only from the next frame";
+    EXPECT_FALSE(eng::input::key_down(world, "s")) << "a fed change shows only from the next frame";
     EXPECT_EQ(trace("s", 3), "dhh");
     in.key_up("s");
     EXPECT_EQ(trace("s", 2), "u-");
@@ -68,21 +68,21 @@ TEST_F(InputFrames, TapWithinOneFrameStillWentDownAndUp) {
     in.key_down("escape");
     in.key_up("escape");
     frame();
-    EXPECT_TRUE(eng::input::key_down("escape"));
-    EXPECT_TRUE(eng::input::key_up("escape"));
-    EXPECT_FALSE(eng::input::key("escape"));
+    EXPECT_TRUE(eng::input::key_down(world, "escape"));
+    EXPECT_TRUE(eng::input::key_up(world, "escape"));
+    EXPECT_FALSE(eng::input::key(world, "escape"));
 }
 
 TEST_F(InputFrames, NamesAreCaseBlindAndMouseButtonsAreKeys) {
     in.hold("Left Shift");
     in.press("mouse 1");
     frame();
-    EXPECT_TRUE(eng::input::key("left shift"));
-    EXPECT_TRUE(eng::input::mouse_button_down(1));
-    EXPECT_TRUE(eng::input::key_down("MOUSE 1"));
-    EXPECT_FALSE(eng::input::mouse_button(0));
+    EXPECT_TRUE(eng::input::key(world, "left shift"));
+    EXPECT_TRUE(eng::input::mouse_button_down(world, 1));
+    EXPECT_TRUE(eng::input::key_down(world, "MOUSE 1"));
+    EXPECT_FALSE(eng::input::mouse_button(world, 0));
     frame();
-    EXPECT_TRUE(eng::input::mouse_button_up(1));
+    EXPECT_TRUE(eng::input::mouse_button_up(world, 1));
 }
 
 TEST_F(InputFrames, UnknownNamesAreRefusedWithTheirName) {
@@ -93,8 +93,8 @@ TEST_F(InputFrames, UnknownNamesAreRefusedWithTheirName) {
         EXPECT_TRUE(eng::input::is_key_name(name)) << name;
     for (const char* name : {"", "f13", "f0", "mouse", "ss", "left  shift"})
         EXPECT_FALSE(eng::input::is_key_name(name)) << name;
-    EXPECT_FALSE(eng::input::key("warp drive"));
-    EXPECT_EQ(eng::input::axis("Mouse Z"), 0);
+    EXPECT_FALSE(eng::input::key(world, "warp drive"));
+    EXPECT_EQ(eng::input::axis(world, "Mouse Z"), 0);
     EXPECT_TRUE(log.contains("\"warp drive\""));
     EXPECT_TRUE(log.contains("\"Mouse Z\""));
 }
@@ -104,29 +104,29 @@ TEST_F(InputFrames, AxesCarryOneFramesMovement) {
     in.mouse_move(1, 0.5f);
     in.scroll(0.1f);
     frame();
-    EXPECT_FLOAT_EQ(eng::input::axis("Mouse X"), 3);
-    EXPECT_FLOAT_EQ(eng::input::axis("Mouse Y"), -0.5f);
-    EXPECT_FLOAT_EQ(eng::input::axis("Mouse ScrollWheel"), 0.1f);
+    EXPECT_FLOAT_EQ(eng::input::axis(world, "Mouse X"), 3);
+    EXPECT_FLOAT_EQ(eng::input::axis(world, "Mouse Y"), -0.5f);
+    EXPECT_FLOAT_EQ(eng::input::axis(world, "Mouse ScrollWheel"), 0.1f);
     frame();
-    EXPECT_EQ(eng::input::axis("Mouse X"), 0);
-    EXPECT_EQ(eng::input::axis("Mouse ScrollWheel"), 0);
+    EXPECT_EQ(eng::input::axis(world, "Mouse X"), 0);
+    EXPECT_EQ(eng::input::axis(world, "Mouse ScrollWheel"), 0);
 }
 
 TEST_F(InputFrames, ScreenSizeIsKeptAndBadSizesRefused) {
     in.set_screen_size(800, 480);
-    EXPECT_EQ(eng::input::screen_width(), 800);
-    EXPECT_EQ(eng::input::screen_height(), 480);
+    EXPECT_EQ(eng::input::screen_width(world), 800);
+    EXPECT_EQ(eng::input::screen_height(world), 480);
     eng::LogCapture log;
     in.set_screen_size(0, 480);
-    EXPECT_EQ(eng::input::screen_width(), 800);
+    EXPECT_EQ(eng::input::screen_width(world), 800);
     EXPECT_TRUE(log.contains("0 x 480"));
 }
 
 TEST(InputWithoutSystem, ReadsAsNothingPressed) {
     eng::World world;
-    EXPECT_FALSE(eng::input::key("s"));
-    EXPECT_EQ(eng::input::axis("Mouse X"), 0);
-    EXPECT_EQ(eng::input::screen_width(), 0);
+    EXPECT_FALSE(eng::input::key(world, "s"));
+    EXPECT_EQ(eng::input::axis(world, "Mouse X"), 0);
+    EXPECT_EQ(eng::input::screen_width(world), 0);
 }
 
 }  // namespace

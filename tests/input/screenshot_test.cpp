@@ -107,7 +107,7 @@ protected:
 
 TEST_F(Screenshots, WithoutRendererWarnsAndWritesNothing) {
     eng::LogCapture log;
-    EXPECT_FALSE(eng::shell::save_screenshot("1234.png"));
+    EXPECT_FALSE(eng::shell::save_screenshot(world, "1234.png"));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, eng::LogLevel::warning);
     EXPECT_TRUE(log.contains("1234.png"));
@@ -119,8 +119,8 @@ TEST_F(Screenshots, GrabbedFrameLandsAsPngInTheScreenshotsFolder) {
         image = gradient(8, 4);
         return true;
     });
-    ASSERT_TRUE(eng::shell::save_screenshot("1234.png"));
-    ASSERT_TRUE(eng::shell::save_screenshot("1240.png"));
+    ASSERT_TRUE(eng::shell::save_screenshot(world, "1234.png"));
+    ASSERT_TRUE(eng::shell::save_screenshot(world, "1240.png"));
     for (const char* name : {"1234.png", "1240.png"}) {
         std::ifstream in(dir / "screenshots" / name, std::ios::binary);
         ASSERT_TRUE(in) << name;
@@ -137,7 +137,7 @@ TEST_F(Screenshots, BadNamesAreRefused) {
     });
     eng::LogCapture log;
     for (const char* bad : {"", "../escape.png", "a/b.png", "shot.bmp", ".png", "x\n.png"})
-        EXPECT_FALSE(eng::shell::save_screenshot(bad)) << bad;
+        EXPECT_FALSE(eng::shell::save_screenshot(world, bad)) << bad;
     EXPECT_EQ(log.lines().size(), 6u);
     EXPECT_FALSE(std::filesystem::exists(dir / "escape.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "screenshots"));
@@ -151,7 +151,7 @@ TEST_F(Screenshots, UnwritableFolderIsAnErrorNotACrash) {
         return true;
     });
     eng::LogCapture log;
-    EXPECT_FALSE(eng::shell::save_screenshot("1.png"));
+    EXPECT_FALSE(eng::shell::save_screenshot(world, "1.png"));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, eng::LogLevel::error);
 }

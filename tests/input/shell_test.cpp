@@ -76,7 +76,7 @@ protected:
 
 TEST_F(Opening, ValidAddressReachesTheSpawnerAsExactlyOneArgument) {
     const std::string address = "https://example.org/developer?id=7";
-    EXPECT_TRUE(eng::shell::open_url(address));
+    EXPECT_TRUE(eng::shell::open_url(world, address));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].program, "xdg-open");
     EXPECT_EQ(calls[0].arguments, std::vector<std::string>{address});
@@ -85,7 +85,7 @@ TEST_F(Opening, ValidAddressReachesTheSpawnerAsExactlyOneArgument) {
 TEST_F(Opening, RefusedAddressNeverReachesTheSpawnerAndIsNamed) {
     eng::LogCapture log;
     for (const char* bad : {"https://x.org/;touch${IFS}pwned", "mailto:someone@example.org", "https://x.org/\nnext"})
-        EXPECT_FALSE(eng::shell::open_url(bad)) << bad;
+        EXPECT_FALSE(eng::shell::open_url(world, bad)) << bad;
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(log.contains("\"https://x.org/;touch${IFS}pwned\""));
     EXPECT_TRUE(log.contains("\"mailto:someone@example.org\""));
@@ -98,7 +98,7 @@ TEST_F(Opening, RefusedAddressNeverReachesTheSpawnerAndIsNamed) {
 
 TEST_F(Opening, HeadlessRunRecordsInsteadOfLaunching) {
     shell.set_launch_browser(false);
-    EXPECT_TRUE(eng::shell::open_url("https://example.org/privacy"));
+    EXPECT_TRUE(eng::shell::open_url(world, "https://example.org/privacy"));
     EXPECT_TRUE(calls.empty());
     nlohmann::json state;
     shell.dump(state);
@@ -112,7 +112,7 @@ TEST_F(Opening, FailingSpawnerIsLogged) {
         return false;
     });
     eng::LogCapture log;
-    EXPECT_FALSE(eng::shell::open_url("https://example.org"));
+    EXPECT_FALSE(eng::shell::open_url(world, "https://example.org"));
     EXPECT_TRUE(log.contains("no opener installed"));
 }
 
@@ -132,10 +132,10 @@ TEST(Spawning, ChildIsStartedWithoutShellAndReaped) {
     EXPECT_NE(error.find("no-such-program-anywhere"), std::string::npos);
 }
 
-TEST(Quitting, AsksTheCurrentWorldToEnd) {
+TEST(Quitting, AsksTheGivenWorldToEnd) {
     eng::World world;
     EXPECT_FALSE(world.quit_requested());
-    eng::shell::quit();
+    eng::shell::quit(world);
     EXPECT_TRUE(world.quit_requested());
 }
 

@@ -22,7 +22,7 @@ TEST_F(Bodies, KinematicBodyFollowsItsObject) {
 TEST_F(Bodies, StaticColliderFollowsItsMovedObject) {
     auto& sign = box_at("sign", vec3(0, 0, 10));
     sign.transform().set_position(vec3(0, 30, 10));
-    eng::physics::sync_transforms();
+    eng::physics::sync_transforms(world);
     EXPECT_EQ(struck(vec3(0), vec3(0, 0, 1), 100), "");
     EXPECT_EQ(struck(vec3(0, 30, 0), vec3(0, 0, 1), 100), "sign");
     // Moving a parent moves the child collider too.
@@ -112,9 +112,14 @@ TEST_F(Bodies, BackendArrivingLateTakesOverLiveObjects) {
     wall.add_component<eng::BoxCollider>();
     wall.transform().set_position(vec3(0, 0, 5));
     late.add_system(std::make_unique<eng::BulletPhysics>(late));
-    EXPECT_EQ(eng::physics::colliders().size(), 1u);
-    eng::physics::sync_transforms();
-    EXPECT_EQ(struck(vec3(0), vec3(0, 0, 1), 10), "wall");
+    EXPECT_EQ(eng::physics::colliders(late).size(), 1u);
+    eng::physics::sync_transforms(late);
+    eng::physics::RayQuery ahead;
+    ahead.max_distance = 10;
+    eng::RaycastHit hit;
+    ASSERT_TRUE(eng::physics::raycast(late, ahead, hit));
+    EXPECT_EQ(hit.object, &wall);
+    EXPECT_TRUE(eng::physics::colliders(world).empty()) << "the fixture's own world has none";
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(Geometry, BakerSeesEveryEnabledColliderWithItsWalkableFlag) {
     auto& wall = box_at("wall", vec3(0, 0, 20));
     box_at("gate", vec3(5, 0, 0), vec3(1), true);
     wall.set_enabled(false);
-    auto all = eng::physics::colliders();
+    auto all = eng::physics::colliders(world);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], &road);
     EXPECT_TRUE(all[0]->walkable);

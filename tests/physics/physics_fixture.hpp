@@ -77,10 +77,18 @@ protected:
         for (int i = 0; i < n; ++i) world.step(eng::World::physics_step_seconds);
     }
 
+    // One ray of this world; the layer mask and ignored object come from `options`.
+    bool ray(eng::vec3 origin, eng::vec3 direction, float length, eng::RaycastHit& hit,
+             eng::physics::RayQuery options = {}) {
+        options.origin = origin;
+        options.direction = direction;
+        options.max_distance = length;
+        return eng::physics::raycast(world, options, hit);
+    }
     // The name of the object struck by a ray, or "" for a miss.
-    std::string struck(eng::vec3 origin, eng::vec3 direction, float length, const eng::physics::RayOptions& options = {}) {
+    std::string struck(eng::vec3 origin, eng::vec3 direction, float length, const eng::physics::RayQuery& options = {}) {
         eng::RaycastHit hit;
-        if (!eng::physics::raycast(origin, direction, length, hit, options)) return "";
+        if (!ray(origin, direction, length, hit, options)) return "";
         return hit.object->name();
     }
 };

@@ -15,7 +15,7 @@ TEST_F(Rays, NearestOfSeveralCollidersIsStruckWithPointNormalAndDistance) {
     box_at("near", vec3(0, 0, 10), vec3(2));
     box_at("middle", vec3(0, 0, 20));
     eng::RaycastHit hit;
-    ASSERT_TRUE(eng::physics::raycast(vec3(0), vec3(0, 0, 1), 100, hit));
+    ASSERT_TRUE(ray(vec3(0), vec3(0, 0, 1), 100, hit));
     EXPECT_EQ(hit.object->name(), "near");
     EXPECT_EQ(hit.collider, hit.object->get_component<eng::BoxCollider>());
     EXPECT_NEAR(hit.distance, 9, 0.02);
@@ -49,7 +49,7 @@ TEST_F(Rays, EveryShapeIsStruckOnItsSurface) {
     float x = 0;
     for (const auto& c : cases) {
         eng::RaycastHit hit;
-        ASSERT_TRUE(eng::physics::raycast(vec3(x, 0, 0), vec3(0, 0, 1), 50, hit)) << c.what;
+        ASSERT_TRUE(ray(vec3(x, 0, 0), vec3(0, 0, 1), 50, hit)) << c.what;
         EXPECT_EQ(hit.object->name(), c.what);
         EXPECT_NEAR(hit.distance, c.expected_distance, 0.05) << c.what;
         x += 10;
@@ -83,7 +83,7 @@ TEST_F(Rays, LengthAndDirectionLimitTheQuery) {
 TEST_F(Rays, MissLeavesTheHitUntouched) {
     eng::RaycastHit hit;
     hit.distance = 123;
-    EXPECT_FALSE(eng::physics::raycast(vec3(0), vec3(1, 0, 0), 10, hit));
+    EXPECT_FALSE(ray(vec3(0), vec3(1, 0, 0), 10, hit));
     EXPECT_EQ(hit.distance, 123);
     EXPECT_EQ(hit.object, nullptr);
 }
@@ -109,13 +109,13 @@ TEST_F(Rays, ChildColliderOfABodyReportsTheBodysObject) {
     auto& bolt = object("bolt", vec3(0, 0, 10), &turret);
     box(bolt, vec3(0.2f));
     eng::RaycastHit hit;
-    ASSERT_TRUE(eng::physics::raycast(vec3(0), vec3(0, 0, 1), 100, hit));
+    ASSERT_TRUE(ray(vec3(0), vec3(0, 0, 1), 100, hit));
     EXPECT_EQ(hit.object, &car);
     EXPECT_EQ(hit.collider->game_object().name(), "turret");
 
     // Without the body, each collider is struck as itself.
     car.get_component<eng::Rigidbody>()->set_enabled(false);
-    ASSERT_TRUE(eng::physics::raycast(vec3(0), vec3(0, 0, 1), 100, hit));
+    ASSERT_TRUE(ray(vec3(0), vec3(0, 0, 1), 100, hit));
     EXPECT_EQ(hit.object->name(), "turret");
 }
 
@@ -131,11 +131,11 @@ TEST_F(Rays, LayerMaskAndIgnoredObjectAreSkipped) {
     glass.set_enabled(false);
     glass.set_enabled(true);
 
-    eng::physics::RayOptions skip_own;
+    eng::physics::RayQuery skip_own;
     skip_own.ignore = &own;
-    eng::physics::RayOptions skip_glass = skip_own;
+    eng::physics::RayQuery skip_glass = skip_own;
     skip_glass.layer_mask = ~(1u << 4);
-    eng::physics::RayOptions only_glass;
+    eng::physics::RayQuery only_glass;
     only_glass.layer_mask = 1u << 4;
 
     EXPECT_EQ(struck(vec3(0), vec3(0, 0, 1), 100), "own car");
@@ -147,8 +147,8 @@ TEST_F(Rays, LayerMaskAndIgnoredObjectAreSkipped) {
 TEST(RaysWithoutPhysics, QueryMissesWhenNoPhysicsWorldRuns) {
     eng::World world;
     eng::RaycastHit hit;
-    EXPECT_FALSE(eng::physics::raycast(vec3(0), vec3(0, 0, 1), 100, hit));
-    EXPECT_TRUE(eng::physics::colliders().empty());
+    EXPECT_FALSE(eng::physics::raycast(world, eng::physics::RayQuery{}, hit));
+    EXPECT_TRUE(eng::physics::colliders(world).empty());
 }
 
 }  // namespace

@@ -7,18 +7,32 @@
 
 namespace eng::analytics {
 
-JsonLinesAnalytics::~JsonLinesAnalytics() {
-    for (auto& t : checks_)
-        if (t.joinable()) t.join();
-}
+// Checks never delivered (the world ends first) are only waited for: their continuations
+// belong to a world that is going away.
+JsonLinesAnalytics::~JsonLinesAnalytics() = default;
 
 std::filesystem::path JsonLinesAnalytics::file() const { return world_.data_dir() / "analytics.jsonl"; }
 
 std::shared_ptr<PendingStatus> JsonLinesAnalytics::check_and_fix_dependencies() {
     auto pending = std::make_shared<PendingStatus>();
+    auto outcome = std::make_shared<DependencyStatus>(DependencyStatus::unavailable_other);
+    // Every dependency of the local service is on this machine, so the check finds them all.
+    std::jthread worker([outcome] { *outcome = DependencyStatus::available; });
     std::lock_guard lock(mutex_);
-    checks_.emplace_back([pending] { pending->complete(DependencyStatus::available); });
+    checks_.push_back({pending, std::move(outcome), std::move(worker)});
     return pending;
+}
+
+void JsonLinesAnalytics::deliver_checks() {
+    std::vector<Check> finished;
+    {
+        std::lock_guard lock(mutex_);
+        finished.swap(checks_);
+    }
+    for (auto& check : finished) {
+        check.worker.join();
+        check.pending->complete(*check.outcome);
+    }
 }
 
 void JsonLinesAnalytics::log_event(std::string_view name) {
@@ -43,18 +57,25 @@ void JsonLinesAnalytics::log_event(std::string_view name) {
     }
 }
 
-JsonLinesAnalytics& install_local_analytics(World& world) {
+namespace {
+std::shared_ptr<JsonLinesAnalytics> make_local_analytics(World& world) {
     auto backend = std::make_shared<JsonLinesAnalytics>(world);
-    JsonLinesAnalytics& ref = *backend;
-    world.set_service<AnalyticsService>(std::move(backend));
-    return ref;
+    world.set_service<AnalyticsService>(backend);
+    return backend;
+}
+}  // namespace
+
+JsonLinesAnalytics& install_local_analytics(World& world) {
+    auto backend = make_local_analytics(world);
+    world.add_system(std::make_unique<AnalyticsDelivery>(backend));
+    return *backend;
 }
 
-}  // namespace eng::analytics
-
 namespace {
-const eng::SystemFactories local_analytics_factory("analytics", 81, [](eng::World& world, const eng::SystemOptions&) {
-    eng::analytics::install_local_analytics(world);
-    return std::unique_ptr<eng::System>();
+// Both the service and its delivery system, in every build: the game has no other analytics.
+const SystemFactories local_analytics_factory("analytics", 81, [](World& world, const SystemOptions&) {
+    return std::unique_ptr<System>(std::make_unique<AnalyticsDelivery>(make_local_analytics(world)));
 });
 }  // namespace
+
+}  // namespace eng::analytics

@@ -1,7 +1,10 @@
 #pragma once
 // The local analytics backend: one JSON object per event ({"time": game seconds, "name": ...})
 // appended to analytics.jsonl in the world's data directory, flushed per event. The dependency
-// check answers "available" from a worker thread, as the real service answers later.
+// check runs on a worker thread, as the real service answers later, but its outcome is handed to
+// the waiting continuations on the frame loop: at the frame_begin of the first frame after the
+// check was asked for (that frame waits for a check still running). So a seed and a script give
+// the same frames, log and state dump on every run.
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -22,15 +25,34 @@ public:
 
     std::filesystem::path file() const;
 
+    // Waits for every check asked for so far and completes its status in this thread. The world's
+    // frame loop calls it through the backend's system; tests may call it between frames.
+    void deliver_checks();
+
 private:
+    struct Check {
+        std::shared_ptr<PendingStatus> pending;
+        std::shared_ptr<DependencyStatus> outcome;  // written by the worker before it ends
+        std::jthread worker;
+    };
     const World& world_;
     std::mutex mutex_;
     std::filesystem::path open_path_;
     std::ofstream out_;
-    std::vector<std::jthread> checks_;
+    std::vector<Check> checks_;
 };
 
-// Installs the local backend as the world's analytics service.
+// Hands finished dependency checks to their continuations at the start of each frame.
+class AnalyticsDelivery : public System {
+public:
+    explicit AnalyticsDelivery(std::shared_ptr<JsonLinesAnalytics> backend) : backend_(std::move(backend)) {}
+    void frame_begin() override { backend_->deliver_checks(); }
+
+private:
+    std::shared_ptr<JsonLinesAnalytics> backend_;
+};
+
+// Installs the local backend as the world's analytics service, with its delivery system.
 JsonLinesAnalytics& install_local_analytics(World& world);
 
 }  // namespace eng::analytics

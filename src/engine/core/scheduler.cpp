@@ -49,8 +49,10 @@ std::uint64_t World::Impl::start_sequence(Component& owner, std::coroutine_handl
     state->world = &w;
     state->owner = &owner;
     h.promise().state = state.get();
+    auto& owned = sequences_of[&owner];
+    state->owner_slot = owned.size();
+    owned.push_back(id);
     sequences.emplace(id, std::move(state));
-    sequences_of[&owner].push_back(id);
     resume_sequence(id);
     return id;
 }
@@ -75,8 +77,7 @@ void World::Impl::resume_sequence(std::uint64_t id) {
         // It may have been erased by a stop from inside its own body; look it up again.
         auto again = sequences.find(id);
         if (again == sequences.end()) return;
-        auto& owned = sequences_of[again->second->owner];
-        owned.erase(std::remove(owned.begin(), owned.end(), id), owned.end());
+        forget_owner_slot(*again->second);
         again->second->handle.destroy();
         sequences.erase(again);
     }
@@ -88,10 +89,19 @@ void World::Impl::stop_sequence(std::uint64_t id) {
     detail::SequenceState& s = *it->second;
     s.cancelled = true;
     if (s.running) return;  // freed when it next suspends
-    auto& owned = sequences_of[s.owner];
-    owned.erase(std::remove(owned.begin(), owned.end(), id), owned.end());
+    forget_owner_slot(s);
     s.handle.destroy();
     sequences.erase(it);
+}
+
+// An owner may hold thousands of waiting sequences; the last id moves into the freed slot, so
+// ending one costs the same however many its owner holds.
+void World::Impl::forget_owner_slot(const detail::SequenceState& s) {
+    auto& owned = sequences_of[s.owner];
+    const std::uint64_t moved = owned.back();
+    owned[s.owner_slot] = moved;
+    owned.pop_back();
+    if (moved != s.id) sequences.at(moved)->owner_slot = s.owner_slot;
 }
 
 void World::Impl::stop_sequences_of(const Component& owner) {

@@ -7,13 +7,7 @@
 
 namespace eng {
 
-namespace {
-// Live worlds in creation order; the last one is current, so a short-lived world (a scene
-// check) hands back to the one before it.
-std::vector<World*> live_worlds;
-}  // namespace
-
-World::World() : impl_(std::make_unique<Impl>(*this)) { live_worlds.push_back(this); }
+World::World() : impl_(std::make_unique<Impl>(*this)) {}
 
 World::~World() {
     // Tear down without callbacks into behaviours of a world that is going away.
@@ -27,10 +21,7 @@ World::~World() {
         for (auto& c : o->components_) c->destroyed_ = true;
     systems_.clear();
     objects_.clear();
-    live_worlds.erase(std::remove(live_worlds.begin(), live_worlds.end(), this), live_worlds.end());
 }
-
-World* World::current() { return live_worlds.empty() ? nullptr : live_worlds.back(); }
 
 // ---------------- objects ----------------
 

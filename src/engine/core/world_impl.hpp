@@ -21,6 +21,7 @@ struct SequenceState {
     std::coroutine_handle<SequencePromise> handle;
     World* world = nullptr;
     Component* owner = nullptr;
+    std::size_t owner_slot = 0;  // where its id sits in the owner's list, for removal in O(1)
     bool running = false;
     bool cancelled = false;
 };
@@ -128,6 +129,7 @@ struct World::Impl {
     void resume_sequence(std::uint64_t id);
     void stop_sequence(std::uint64_t id);
     void stop_sequences_of(const Component& owner);
+    void forget_owner_slot(const detail::SequenceState& s);
     void run_due_sequences();
     void schedule_wake(std::uint64_t sequence, double seconds, bool frame_wait);
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <unordered_map>
+#include <map>
 
 #include "platform/assets.hpp"
 #include "platform/registration.hpp"
@@ -16,14 +16,16 @@ class BuildContext : public LoadContext {
 public:
     BuildContext(TemplateLibrary* templates, std::vector<std::string>& errors) : templates_(templates), errors_(errors) {}
 
-    std::unordered_map<std::string, GameObject*> ids;
+    // Keyed by scope, then id: a reference resolves in the scope of the value that holds it.
+    std::map<std::pair<int, std::string>, GameObject*, std::less<>> ids;
+    int scope = 0;
 
     ObjectRef object(std::string_view id) override {
-        auto it = ids.find(std::string(id));
+        auto it = ids.find(std::pair<int, std::string>(scope, id));
         return it == ids.end() ? ObjectRef() : ObjectRef(it->second);
     }
     Component* component(std::string_view id, std::string_view type_name) override {
-        auto it = ids.find(std::string(id));
+        auto it = ids.find(std::pair<int, std::string>(scope, id));
         if (it == ids.end()) return nullptr;
         for (auto& c : it->second->components())
             if (!c->destroyed() && c->type().is_a(type_name)) return c.get();
@@ -57,7 +59,7 @@ void create_tree(World& world, const ObjectNode& node, Transform* parent, BuildC
     t.set_local_position(node.position);
     t.set_local_rotation(math::euler(node.rotation_euler));
     t.set_local_scale(node.scale);
-    if (!node.id.empty()) ctx.ids[node.id] = &object;
+    for (const ObjectId& id : node.ids) ctx.ids[{id.scope, id.id}] = &object;
     tree.objects.push_back(&object);
     tree.nodes.push_back(&node);
     if (!parent) tree.roots.push_back(&object);
@@ -72,23 +74,23 @@ void create_tree(World& world, const ObjectNode& node, Transform* parent, BuildC
 
 void set_fields(const SceneDocument& doc, const PendingComponent& p, BuildContext& ctx,
                 std::vector<std::string>& errors) {
-    if (!p.node->fields) return;
     const TypeInfo& type = *p.node->type;
-    for (auto it = p.node->fields->begin(); it != p.node->fields->end(); ++it) {
-        std::string path = p.node->path + "/fields/" + it.key();
-        const FieldInfo* field = type.find_field(it.key());
+    for (const FieldValue& value : p.node->fields) {
+        const std::string& path = value.path;
+        const FieldInfo* field = type.find_field(value.key);
         if (!field) {
-            errors.push_back(fmt::format("{}: {}: {} has no field \"{}\"", doc.file, path, type.name, it.key()));
+            errors.push_back(fmt::format("{}: {}: {} has no field \"{}\"", doc.file, path, type.name, value.key));
             continue;
         }
         if (!field->scene_value || !field->load) {
             errors.push_back(fmt::format("{}: {}: \"{}\" of {} is set by the code, not by scene data", doc.file, path,
-                                         it.key(), type.name));
+                                         value.key, type.name));
             continue;
         }
         std::string problem;
+        ctx.scope = value.scope;
         try {
-            problem = field->load(*p.component, it.value(), ctx);
+            problem = field->load(*p.component, *value.value, ctx);
         } catch (const std::exception& e) {
             problem = std::string("cannot be read: ") + e.what();
         }

@@ -109,7 +109,7 @@ std::unique_ptr<PreparedScene> JsonSceneSource::prepare(std::string_view scene_n
     auto doc = std::make_shared<SceneDocument>();
     std::string disk = (root_ / "scenes" / (std::string(scene_name) + ".json")).string();
     // A file whose shape is wrong is still built in the check, so one pass names every problem.
-    bool shape_ok = read_document(shown, disk, std::string(scene_name), DocumentKind::scene, *doc, errors);
+    bool shape_ok = read_document(shown, disk, std::string(scene_name), DocumentKind::scene, *doc, errors, this);
     if (!doc->root.is_object()) return nullptr;
     bool checks_ok = check_document(*doc, this, true, kept_alive_objects(world_), errors);
     if (!shape_ok || !checks_ok) return nullptr;
@@ -133,7 +133,9 @@ TemplateRef JsonSceneSource::find_template(std::string_view name, std::vector<st
     auto doc = std::make_shared<SceneDocument>();
     std::string disk = (root_ / "templates" / (key + ".json")).string();
     std::vector<std::string> problems;
-    bool shape_ok = read_document(template_file(name), disk, key, DocumentKind::template_object, *doc, problems);
+    reading_.push_back(key);
+    bool shape_ok = read_document(template_file(name), disk, key, DocumentKind::template_object, *doc, problems, this);
+    reading_.pop_back();
     if (!doc->root.is_object() || doc->objects.empty()) {
         entry.errors = std::move(problems);
         errors.insert(errors.end(), entry.errors.begin(), entry.errors.end());
@@ -151,6 +153,31 @@ TemplateRef JsonSceneSource::find_template(std::string_view name, std::vector<st
         return nullptr;
     }
     return after.tmpl;
+}
+
+std::shared_ptr<const SceneDocument> JsonSceneSource::template_document(std::string_view name, std::string& why,
+                                                                       std::vector<std::string>& errors) {
+    if (!valid_name(name)) {
+        why = fmt::format("\"{}\" is not a usable template name", name);
+        return nullptr;
+    }
+    if (auto at = std::find(reading_.begin(), reading_.end(), name); at != reading_.end()) {
+        std::string chain;
+        for (auto it = at; it != reading_.end(); ++it) chain += *it + " -> ";
+        why = fmt::format("templates form a cycle: {}{}", chain, name);
+        return nullptr;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(root_ / "templates" / (std::string(name) + ".json"), ec)) {
+        why = fmt::format("unknown template \"{}\" (there is no {})", name, template_file(name));
+        return nullptr;
+    }
+    auto found = find_template(name, errors);
+    if (!found) {
+        why = fmt::format("template \"{}\" is refused", name);
+        return nullptr;
+    }
+    return std::static_pointer_cast<const JsonTemplate>(found)->document();
 }
 
 std::vector<std::string> JsonSceneSource::template_names() const {

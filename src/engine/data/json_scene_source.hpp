@@ -19,7 +19,10 @@ class JsonTemplate;
 std::vector<std::string> read_build_list(const std::filesystem::path& assets_root, const std::string& shown_root,
                                          std::vector<std::string>& errors);
 
-class JsonSceneSource : public SceneSource, public TemplateLibrary, public std::enable_shared_from_this<JsonSceneSource> {
+class JsonSceneSource : public SceneSource,
+                        public TemplateLibrary,
+                        public TemplateDocuments,
+                        public std::enable_shared_from_this<JsonSceneSource> {
 public:
     // `shown_root` is how messages name the folder ("assets/scenes/MainMenu.json").
     explicit JsonSceneSource(std::filesystem::path assets_root, std::string shown_root = "assets");
@@ -30,6 +33,9 @@ public:
     std::unique_ptr<PreparedScene> prepare(std::string_view scene_name, std::vector<std::string>& errors) override;
     // Templates are read and checked once, on first use.
     TemplateRef find_template(std::string_view name, std::vector<std::string>& errors) override;
+    // The merged tree of a template that a file extends or places; refuses cycles.
+    std::shared_ptr<const SceneDocument> template_document(std::string_view name, std::string& why,
+                                                           std::vector<std::string>& errors) override;
 
     std::vector<std::string> template_names() const;  // the files under templates/
     std::string scene_file(std::string_view scene_name) const;
@@ -47,6 +53,7 @@ private:
     std::string shown_root_;
     World* world_ = nullptr;
     std::map<std::string, CachedTemplate, std::less<>> templates_;
+    std::vector<std::string> reading_;  // templates whose files are being read, outermost first
 };
 
 }  // namespace eng::data

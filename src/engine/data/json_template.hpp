@@ -12,6 +12,7 @@ public:
         : doc_(std::move(doc)), library_(std::move(library)) {}
     const std::string& name() const override { return doc_->name; }
     GameObject& build(World& world) const override;
+    const std::shared_ptr<const SceneDocument>& document() const { return doc_; }
 
 private:
     std::shared_ptr<const SceneDocument> doc_;

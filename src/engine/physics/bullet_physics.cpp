@@ -554,7 +554,7 @@ void BulletPhysics::dispatch_trigger_entries() {
 namespace {
 
 struct NearestSolid : btCollisionWorld::RayResultCallback {
-    const physics::RayOptions* options = nullptr;
+    const physics::RayQuery* options = nullptr;
     BulletPhysics::Part* part = nullptr;
     btVector3 normal{0, 0, 0};
 
@@ -603,15 +603,16 @@ btScalar NearestSolid::addSingleResult(btCollisionWorld::LocalRayResult& r, bool
     return r.m_hitFraction;
 }
 
-bool BulletPhysics::raycast(vec3 origin, vec3 direction, float max_distance, RaycastHit& hit,
-                            const physics::RayOptions& options) const {
+bool BulletPhysics::raycast(const physics::RayQuery& query, RaycastHit& hit) const {
+    const vec3 origin = query.origin, direction = query.direction;
+    const float max_distance = query.max_distance;
     float length = glm::length(direction);
     if (!(length > 1e-12f) || !(max_distance > 0) || !std::isfinite(max_distance) || !std::isfinite(origin.x + origin.y + origin.z))
         return false;
     vec3 unit = direction / length;
     btVector3 from = to_bt(origin), to = to_bt(origin + unit * max_distance);
     NearestSolid nearest;
-    nearest.options = &options;
+    nearest.options = &query;
     dynamics_->rayTest(from, to, nearest);
     if (!nearest.part) return false;
     hit.object = nearest.part->struck;

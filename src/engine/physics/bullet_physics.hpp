@@ -34,7 +34,7 @@ public:
     vec3 body_velocity(const Rigidbody& body) const override;
     void body_push(Rigidbody& body, vec3 impulse, vec3 velocity_change) override;
 
-    bool raycast(vec3 origin, vec3 direction, float max_distance, RaycastHit& hit, const physics::RayOptions& options) const;
+    bool raycast(const physics::RayQuery& query, RaycastHit& hit) const;
     void sync_transforms();
     vec3 gravity() const;
     void set_gravity(vec3 g);

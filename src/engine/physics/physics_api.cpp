@@ -2,41 +2,26 @@
 
 namespace eng::physics {
 
-namespace {
-BulletPhysics* current() { return BulletPhysics::of(World::current()); }
-}  // namespace
-
 bool raycast(const World& world, const RayQuery& query, RaycastHit& hit) {
     auto* p = BulletPhysics::of(&world);
-    return p && p->raycast(query.origin, query.direction, query.max_distance, hit,
-                           RayOptions{query.layer_mask, query.ignore});
+    return p && p->raycast(query, hit);
 }
 
-bool raycast(vec3 origin, vec3 direction, float max_distance, RaycastHit& hit, const RayOptions& options) {
-    auto* p = current();
-    return p && p->raycast(origin, direction, max_distance, hit, options);
+void sync_transforms(World& world) {
+    if (auto* p = BulletPhysics::of(&world)) p->sync_transforms();
 }
 
-bool raycast(vec3 origin, vec3 direction, float max_distance) {
-    RaycastHit ignored;
-    return raycast(origin, direction, max_distance, ignored);
-}
-
-void sync_transforms() {
-    if (auto* p = current()) p->sync_transforms();
-}
-
-vec3 gravity() {
-    auto* p = current();
+vec3 gravity(const World& world) {
+    auto* p = BulletPhysics::of(&world);
     return p ? p->gravity() : vec3(0, -9.81f, 0);
 }
 
-void set_gravity(vec3 g) {
-    if (auto* p = current()) p->set_gravity(g);
+void set_gravity(World& world, vec3 g) {
+    if (auto* p = BulletPhysics::of(&world)) p->set_gravity(g);
 }
 
-std::vector<Collider*> colliders() {
-    auto* p = current();
+std::vector<Collider*> colliders(const World& world) {
+    auto* p = BulletPhysics::of(&world);
     return p ? p->colliders() : std::vector<Collider*>{};
 }
 

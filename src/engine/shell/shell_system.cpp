@@ -135,7 +135,6 @@ namespace shell {
 
 namespace {
 ShellSystem* of(World* world) { return world ? world->system<ShellSystem>() : nullptr; }
-ShellSystem* current() { return of(World::current()); }
 }  // namespace
 
 std::string url_problem(std::string_view address) {
@@ -171,25 +170,6 @@ bool save_screenshot(World& world, std::string_view file_name) {
 void quit(World& world) {
     Log::info("quit requested");
     world.request_quit();
-}
-
-bool open_url(std::string_view address) {
-    if (auto* s = current()) return s->open_url(address);
-    Log::error(fmt::format("address \"{}\" not opened: no shell in this world", printable(address)));
-    return false;
-}
-
-bool save_screenshot(std::string_view file_name) {
-    if (auto* s = current()) return s->save_screenshot(file_name);
-    Log::warning(fmt::format("screenshot \"{}\" not saved: no shell in this world", printable(file_name)));
-    return false;
-}
-
-void quit() {
-    if (World* world = World::current()) {
-        Log::info("quit requested");
-        world->request_quit();
-    }
 }
 
 }  // namespace shell

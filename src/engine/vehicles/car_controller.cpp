@@ -29,10 +29,10 @@ float approach(float value, float target, float step) {
 
 void CarController::physics_step() {
     const float dt = world().fixed_delta_time();
-    const bool throttle = input::key("w") || input::key("up");
-    const bool reverse = input::key("s") || input::key("down");
-    const float steer = (input::key("d") || input::key("right") ? 1.0f : 0.0f) -
-                        (input::key("a") || input::key("left") ? 1.0f : 0.0f);
+    const bool throttle = input::key(world(), "w") || input::key(world(), "up");
+    const bool reverse = input::key(world(), "s") || input::key(world(), "down");
+    const float steer = (input::key(world(), "d") || input::key(world(), "right") ? 1.0f : 0.0f) -
+                        (input::key(world(), "a") || input::key(world(), "left") ? 1.0f : 0.0f);
 
     if (throttle && !reverse)
         speed = approach(speed, max_speed, (speed < 0 ? braking : acceleration) * dt);

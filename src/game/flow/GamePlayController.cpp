@@ -55,6 +55,8 @@ ENG_TYPE(GamePlayController,
          t.field("Health_bar", &GamePlayController::Health_bar);
          t.field("play_mode", &GamePlayController::play_mode);
          t.state("randomno", &GamePlayController::randomno);
+         t.state("result_shown", &GamePlayController::result_shown);
+         t.state("completion_paid", &GamePlayController::completion_paid);
          t.op("Level_complete", &GamePlayController::Level_complete);
          t.op("Level_fail", &GamePlayController::Level_fail);
          t.op("Unlock_levels", &GamePlayController::Unlock_levels);
@@ -68,16 +70,22 @@ ENG_TYPE(GamePlayController,
          t.op("delay_fail", &GamePlayController::delay_fail);
          t.rule(rule_level_tables);)
 
-int GamePlayController::selected_level() const { return world().store().get_int(keys::Selected_level); }
-
-int GamePlayController::chosen_level() const {
-    // Scene data gives Levels and player_positions one entry per level (the controller's rule).
-    return clamp_stored_index(selected_level(), std::min(Levels.size(), player_positions.size()), "Selected_level");
+int GamePlayController::chosen_level() {
+    if (chosen_level_) return *chosen_level_;
+    const int stored = world().store().get_int(keys::Selected_level);
+    // Scene data gives Levels and player_positions one entry per level (the controller's rule);
+    // a free-driving scene has no tables, but its events still never carry a negative level.
+    const std::size_t levels = std::min(Levels.size(), player_positions.size());
+    if (levels > 0)
+        chosen_level_ = clamp_stored_index(stored, levels, "Selected_level");
+    else
+        chosen_level_ = stored < 0 ? clamp_stored_index(stored, 1, "Selected_level") : stored;
+    return *chosen_level_;
 }
 
 void GamePlayController::request_ad() { showads::inst->Show_Ads(); }
 
-void GamePlayController::send_event(const char* label) { CustomAnalytics::logLevelStarted(label, selected_level()); }
+void GamePlayController::send_event(const char* label) { CustomAnalytics::logLevelStarted(world(), label, chosen_level()); }
 
 void GamePlayController::start() {
     world().set_time_scale(1);
@@ -132,25 +140,41 @@ void GamePlayController::Level_complete() {
 }
 
 void GamePlayController::delay() {
+    // Reachable by name from a button binding or a script: without a completion of this run it
+    // shows no panel and pays nothing.
+    if (outcome != Outcome::completed) {
+        eng::Log::warning("GamePlayController: delay without a completed level waiting for its pay; nothing paid");
+        return;
+    }
     level_complete->set_active(true);
+    result_shown = true;
+    pay_for_completion();
+    world().set_time_scale(0);
+}
+
+void GamePlayController::pay_for_completion() {
+    if (outcome != Outcome::completed || completion_paid) return;
+    completion_paid = true;
+    cancel_invoke("delay");
     auto& store = world().store();
     // Coins and the unlock land together or not at all.
     eng::StoreGroup payment(store);
     store.set_int(keys::total_coins, saved_sum(store.get_int(keys::total_coins), coins_per_level));
     Unlock_levels();
     payment.commit();
-    world().set_time_scale(0);
 }
 
 void GamePlayController::Unlock_levels() {
     auto& store = world().store();
-    int n = store.get_int(keys::Selected_level);
-    int e = store.get_int(keys::environmentselectvalue);
+    const int n = chosen_level();
+    const int e = store.get_int(keys::environmentselectvalue);
     // Each group advances only when its highest unlocked level is completed, by exactly one.
+    // Level 0 is always open, so a negative stored value counts as 0.
     for (int group = 0; group < 4; ++group) {
         auto key = keys::unlock_levels_of_group[group];
-        if (store.get_int(key) <= n && e == group) {
-            store.set_int(key, saved_sum(store.get_int(key), 1));
+        const int unlocked = std::max(store.get_int(key), 0);
+        if (unlocked <= n && e == group) {
+            store.set_int(key, saved_sum(unlocked, 1));
             return;
         }
     }
@@ -166,17 +190,20 @@ void GamePlayController::Level_fail() {
 
 void GamePlayController::delay_fail() {
     level_fail->set_active(true);
+    result_shown = true;
     world().set_time_scale(0);
 }
 
 void GamePlayController::reopen_after_time_out() {
     if (outcome != Outcome::failed) return;
     outcome = Outcome::playing;
+    result_shown = false;
     cancel_invoke("delay_fail");
     level_fail->set_active(false);
 }
 
 void GamePlayController::Home() {
+    pay_for_completion();
     world().load_scene(main_menu_index);
     world().set_time_scale(1);
     request_ad();
@@ -184,6 +211,7 @@ void GamePlayController::Home() {
 }
 
 void GamePlayController::Restart() {
+    pay_for_completion();
     world().load_scene(world().scene_index());
     world().set_time_scale(1);
     request_ad();
@@ -191,18 +219,21 @@ void GamePlayController::Restart() {
 }
 
 void GamePlayController::Next() {
+    pay_for_completion();
     world().load_scene(main_menu_index);
     world().set_time_scale(1);
     send_event("NextLevel");
 }
 
 void GamePlayController::Game_Pause() {
+    if (result_shown) return;
     world().set_time_scale(0);
     request_ad();
     send_event("GamePause");
 }
 
 void GamePlayController::Resume_game() {
+    if (result_shown) return;
     world().set_time_scale(1);
     send_event("GameResume");
 }

@@ -21,6 +21,7 @@ ENG_TYPE(leveltimer,
          t.field("restart", &leveltimer::restart);
          t.field("watchvideodialog", &leveltimer::watchvideodialog);
          t.field("barimg", &leveltimer::barimg);
+         t.field("watch_offer", &leveltimer::watch_offer);
          t.field("time_given_min", &leveltimer::time_given_min);
          t.field("time_given_Sec", &leveltimer::time_given_Sec);
          t.state("levelselectiontimer", &leveltimer::levelselectiontimer);
@@ -29,6 +30,7 @@ ENG_TYPE(leveltimer,
          t.state("Minutes", &leveltimer::Minutes);
          t.state("Seconds", &leveltimer::Seconds);
          t.state("counter", &leveltimer::counter);
+         t.state("failed_level_for_time", &leveltimer::failed_level_for_time);
          t.op("CountDown", &leveltimer::CountDown);
          t.op("OnWatchclick", &leveltimer::OnWatchclick);
          t.op("MinusMinute", &leveltimer::MinusMinute);
@@ -56,7 +58,12 @@ void leveltimer::start_routine() {
         }
         i = 1;
     }
-    start_sequence(Wait());
+    start_wait();
+}
+
+void leveltimer::start_wait() {
+    stop_sequence(running_wait);
+    running_wait = start_sequence(Wait());
 }
 
 eng::Sequence leveltimer::Wait() {
@@ -86,6 +93,7 @@ void leveltimer::frame() {
         if (gm_controller) {
             failed_level_for_time = gm_controller->outcome == GamePlayController::Outcome::playing;
             gm_controller->Level_fail();
+            if (watch_offer) watch_offer->set_active(failed_level_for_time);
         }
         counter = 1;
     }
@@ -99,9 +107,10 @@ void leveltimer::OnWatchclick() {
     if (lost_to_the_clock) {
         Minutes = 1;
         world().set_time_scale(1);
-        start_sequence(Wait());
+        start_wait();
     }
     if (watchvideodialog) watchvideodialog->set_active(false);
+    if (watch_offer) watch_offer->set_active(false);
     // The extra minute reopens the level, so its next time-out fails it again.
     if (lost_to_the_clock && gm_controller) {
         gm_controller->reopen_after_time_out();
@@ -115,4 +124,8 @@ void leveltimer::MinusSeconds() { Seconds -= 1; }
 void leveltimer::StopTimer() {
     Minutes = 0;
     Seconds = 0;
+    // A wait left running would tick on below zero and, after the extra minute, beside the
+    // new chain.
+    stop_sequence(running_wait);
+    running_wait = {};
 }

@@ -25,6 +25,9 @@ public:
     eng::Ref<GamePlayController> gm_controller;
     // Whether this countdown's time-out is what ended the level (the extension may reopen it).
     bool failed_level_for_time = false;
+    // The button that opens the watch-video dialog (on the fail panel): shown only when the
+    // countdown's own time-out ended the level, the one case where the minute can be granted.
+    eng::ObjectRef watch_offer;
 
     void start() override;
     void frame() override;
@@ -41,4 +44,7 @@ public:
 
 private:
     void start_routine();
+    void start_wait();
+    // The one pending one-second wait; a new chain never starts beside it.
+    eng::SequenceHandle running_wait;
 };

@@ -90,8 +90,13 @@ void mainmenucontroller::start() {
     world().set_time_scale(1);
     instance = this;
     Unlock_levels1();
+    show_coins();
     ins_enemy::randomno = 0;
     admobads::instance->showBanner();
+}
+
+void mainmenucontroller::show_coins() {
+    if (totalcoins) totalcoins->text = std::to_string(world().store().get_int(keys::total_coins));
 }
 
 void mainmenucontroller::open_group(const std::vector<eng::Ref<eng::Button>>& buttons, std::string_view key) {
@@ -152,14 +157,14 @@ void mainmenucontroller::Onbackgarageclick() {
 
 void mainmenucontroller::open_setting_address(std::string_view setting_key) {
     std::string address = eng::settings().get(setting_key);
-    if (!address.empty()) eng::shell::open_url(address);
+    if (!address.empty()) eng::shell::open_url(world(), address);
 }
 
 void mainmenucontroller::RateUs() { open_setting_address("rate_url"); }
 
 void mainmenucontroller::MoreGames() { open_setting_address("more_games_url"); }
 
-void mainmenucontroller::Yes_exit() { eng::shell::quit(); }
+void mainmenucontroller::Yes_exit() { eng::shell::quit(world()); }
 
 void mainmenucontroller::LoadFreeMode() {
     loading->set_active(true);

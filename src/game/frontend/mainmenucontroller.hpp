@@ -56,6 +56,8 @@ public:
 private:
     void open_group(const std::vector<eng::Ref<eng::Button>>& buttons, std::string_view key);
     void play_click();
+    // The balance that the shops spend, shown whenever the menu opens.
+    void show_coins();
     void switch_vehicle_view(bool vehicle_camera_on);
     void open_setting_address(std::string_view setting_key);
 };

@@ -24,7 +24,7 @@ std::string underscored(std::string text) {
     return text;
 }
 
-void send(const std::string& event_name) { eng::analytics::service().log_event(event_name); }
+void send(const eng::World& caller_world, const std::string& event_name) { eng::analytics::service(&caller_world).log_event(event_name); }
 
 void log(const std::string& line) { eng::Log::info(line); }
 
@@ -38,80 +38,77 @@ void CustomAnalytics::guarded(const std::function<void()>& body) {
     }
 }
 
-void CustomAnalytics::logLevelStarted(const std::string& level, int levelNo) {
+void CustomAnalytics::logLevelStarted(const eng::World& caller_world, const std::string& level, int levelNo) {
     log("level  " + level);
     guarded([&] {
         const std::string number = std::to_string(levelNo);
-        send("level_started_" + level + "_" + number);
+        send(caller_world, "level_started_" + level + "_" + number);
         log("Analytics: level_started" + level + "_" + number);
         log("Analytics: logLevelStarted:" + level + ":" + number);
     });
 }
 
-void CustomAnalytics::logNotificationOpened(const std::string& level) {
+void CustomAnalytics::logNotificationOpened(const eng::World& caller_world, const std::string& level) {
     log("level  " + level);
     guarded([&] {
-        send("Open_" + level);
+        send(caller_world, "Open_" + level);
         log("Analytics: Open_" + level);
     });
 }
 
-void CustomAnalytics::logLevelStarted(const std::string& /*world*/, const std::string& level,
+void CustomAnalytics::logLevelStarted(const eng::World& caller_world, const std::string& /*world*/, const std::string& level,
                                       const std::string& levelNo) {
     guarded([&] {
         const std::string label = underscored(level);
-        send("level_started_" + label + "_" + levelNo);
+        send(caller_world, "level_started_" + label + "_" + levelNo);
         log("Analytics: level_started" + label + "_" + levelNo);
     });
 }
 
-void CustomAnalytics::logLevelFailed(const std::string& level, const std::string& levelNo) {
+void CustomAnalytics::logLevelFailed(const eng::World& caller_world, const std::string& level, const std::string& levelNo) {
     guarded([&] {
         const std::string label = underscored(level);
-        send("level_failed_" + label + "_" + levelNo);
+        send(caller_world, "level_failed_" + label + "_" + levelNo);
         log("Analytics: level_failed_" + label + "_" + levelNo);
     });
 }
 
-void CustomAnalytics::logLevelFailed(const std::string& world, const std::string& level,
+void CustomAnalytics::logLevelFailed(const eng::World& caller_world, const std::string& world, const std::string& level,
                                      const std::string& levelNo) {
     guarded([&] {
         const std::string label = underscored(level);
-        send("level_failed_" + label + "_" + levelNo);
+        send(caller_world, "level_failed_" + label + "_" + levelNo);
         log("Analytics: level_failed_" + label + "_" + levelNo);
         log("Analytics: logLevelFailed:" + world + ":" + label + ":" + levelNo);
     });
 }
 
-void CustomAnalytics::logLevelCompleted(const std::string& level, const std::string& levelNo) {
+void CustomAnalytics::logLevelCompleted(const eng::World& caller_world, const std::string& level, const std::string& levelNo) {
     guarded([&] {
         const std::string label = underscored(level);
-        send("level_completed_" + label + "_" + levelNo);
+        send(caller_world, "level_completed_" + label + "_" + levelNo);
         log("Analytics: level_completed_" + label + "_" + levelNo);
     });
 }
 
-void CustomAnalytics::logLevelCompleted(const std::string& /*world*/, const std::string& level,
+void CustomAnalytics::logLevelCompleted(const eng::World& caller_world, const std::string& /*world*/, const std::string& level,
                                         const std::string& levelNo) {
     guarded([&] {
         const std::string label = underscored(level);
-        send("level_completed_" + label + "_" + levelNo);
+        send(caller_world, "level_completed_" + label + "_" + levelNo);
         log("Analytics: level_completed_" + label + "_" + levelNo);
     });
 }
 
-void CustomAnalytics::logDesignEvent(const std::string& eventName) {
+void CustomAnalytics::logDesignEvent(const eng::World& caller_world, const std::string& eventName) {
     guarded([&] {
         const std::string name = underscored(eventName);
-        send(name);
+        send(caller_world, name);
         log("Analytics: " + name);
     });
 }
 
-int CustomAnalytics::getConsentValue() {
-    if (ConsentValue <= 1) {
-        // Without a running world there is no store to read; the cache stays as it is.
-        if (auto* world = eng::World::current()) ConsentValue = world->store().get_int(keys::ConsentValue, 0);
-    }
+int CustomAnalytics::getConsentValue(const eng::World& caller_world) {
+    if (ConsentValue <= 1) ConsentValue = caller_world.store().get_int(keys::ConsentValue, 0);
     return ConsentValue;
 }
