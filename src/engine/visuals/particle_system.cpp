@@ -43,6 +43,7 @@ struct ParticleSystemFields {
         t.field("start_lifetime", &ParticleSystem::start_lifetime);
         t.state("emitting", &ParticleSystem::emitting_);
         t.state("time", &ParticleSystem::time_);
+        t.state("play_count", &ParticleSystem::play_count_);
         t.op("play", &ParticleSystem::play);
         t.op("stop", &ParticleSystem::stop);
         t.rule([](const ParticleSystem& p, Validation& v) {
