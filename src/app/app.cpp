@@ -3,13 +3,16 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <cmath>
 #include <random>
+#include <set>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "app/asset_check.hpp"
+#include "app/recording.hpp"
 #include "app/scenario_runner.hpp"
 #include "app/window/window_entry.hpp"
 #include "engine/input/input_system.hpp"
@@ -28,7 +31,7 @@ constexpr const char* store_file_name = "prefs.sqlite3";
 
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
     CLI::App cli{"Turret Rally: drive an armed car whose turrets find, aim at and shoot enemies."};
-    std::string data_dir, dump_state, script;
+    std::string data_dir, dump_state, script, record, replay;
     double run_for = -1;
     std::uint64_t seed = 0;
     cli.add_flag("--headless", options.headless, "run without a window or sound device, at a fixed frame rate");
@@ -40,6 +43,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     cli.add_option("--dump-state", dump_state, "write the state dump to this file at exit");
     cli.add_option("--script", script, "run a scenario script (with --headless)");
     cli.add_flag("--check-assets", options.check_assets, "load and validate every scene and template, then exit");
+    cli.add_option("--record", record, "write a recording of this run (seed, saved game, every input) to this file");
+    cli.add_option("--replay", replay, "replay a recording headless in a fresh data folder, then exit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -55,6 +60,21 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     }
     if (*seed_opt) options.seed = seed;
     if (*run_opt) options.run_for = run_for;
+    if (!record.empty()) options.record = record;
+    if (!replay.empty()) {
+        // The recording fixes the seed, the saved game and the length of every frame.
+        for (auto [given, name] : {std::pair{options.script.has_value(), "--script"},
+                                   std::pair{options.record.has_value(), "--record"},
+                                   std::pair{options.seed.has_value(), "--seed"},
+                                   std::pair{options.run_for.has_value(), "--run-for"},
+                                   std::pair{options.check_assets, "--check-assets"}})
+            if (given) {
+                std::cerr << "--replay takes the run from the recording: " << name << " cannot go with it\n";
+                return 2;
+            }
+        options.replay = replay;
+        options.headless = true;
+    }
     return std::nullopt;
 }
 
@@ -67,7 +87,8 @@ std::filesystem::path find_assets_dir() {
 Game::Game(const Options& options) : options_(options) {
     eng::ClassState::reset_all();
     eng::Assets::set_root(find_assets_dir());
-    eng::random::seed(options.seed.value_or(static_cast<std::uint64_t>(std::random_device{}())));
+    seed_ = options.seed.value_or(static_cast<std::uint64_t>(std::random_device{}()));
+    eng::random::seed(seed_);
     world_ = std::make_unique<eng::World>();
 
     std::filesystem::path dir = options.data_dir.empty() ? eng::default_data_dir(app_name) : options.data_dir;
@@ -132,31 +153,153 @@ ScriptInput script_input(eng::World& world) {
 }
 }  // namespace
 
+namespace {
+
+bool write_dump_if_asked(const Game& game, const Options& options) {
+    if (!options.dump_state) return true;
+    std::string error;
+    if (game.write_dump(*options.dump_state, error)) return true;
+    std::cerr << error << '\n';
+    return false;
+}
+
+// A replay must never touch the player's saved game: it runs in a folder of its own, made for
+// it and removed after, or in an empty one that the caller names.
+std::optional<std::filesystem::path> replay_data_dir(const Options& options, bool& made, std::string& error) {
+    std::error_code ec;
+    if (!options.data_dir.empty()) {
+        if (std::filesystem::exists(options.data_dir, ec) && !std::filesystem::is_empty(options.data_dir, ec)) {
+            error = fmt::format("--replay needs an empty --data-dir: {} holds files, perhaps a saved game",
+                                options.data_dir.string());
+            return std::nullopt;
+        }
+        return options.data_dir;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "turret-rally-replay-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        error = fmt::format("no folder for the replay could be made under {}", std::filesystem::temp_directory_path(ec).string());
+        return std::nullopt;
+    }
+    made = true;
+    return std::filesystem::path(pattern);
+}
+
+// Scenario verbs that change the world past the player's input (saved values written, operations
+// called, cars moved by hand) are not in a recording: say so, since its replay will differ.
+void warn_of_unrecorded_verbs(const std::filesystem::path& script) {
+    static const std::set<std::string, std::less<>> beyond_input = {"ad-ready", "call", "load-scene", "set-int",
+                                                                    "set-string", "teleport"};
+    std::ifstream in(script);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        std::string verb = line.substr(start, line.find_first_of(" \t", start) - start);
+        if (beyond_input.count(verb))
+            std::cerr << fmt::format("{}:{}: \"{}\" is not player input, so the recording does not hold it and its "
+                                     "replay will differ from this run\n",
+                                     script.string(), number, verb);
+    }
+}
+
+int run_replay(const Options& options) {
+    std::string error;
+    auto recording = read_recording(*options.replay, error);
+    if (!recording) {
+        std::cerr << error << '\n';
+        return 2;
+    }
+    bool made_dir = false;
+    auto dir = replay_data_dir(options, made_dir, error);
+    if (!dir) {
+        std::cerr << error << '\n';
+        return 2;
+    }
+    Options run_options = options;
+    run_options.seed = recording->seed;
+    run_options.data_dir = *dir;
+    int code = 0;
+    {
+        Game game(run_options);
+        eng::World& world = game.world();
+        for (const auto& entry : recording->saved_game) {
+            if (const int* i = std::get_if<int>(&entry.value))
+                world.store().set_int(entry.key, *i);
+            else
+                world.store().set_string(entry.key, std::get<std::string>(entry.value));
+        }
+        if (!game.boot()) return 2;
+        auto apply = [&](const std::vector<Recording::Event>& events) {
+            for (const auto& event : events)
+                if (!apply_recorded_event(world, event.text, error)) {
+                    std::cerr << fmt::format("{}:{}: the replay left the recorded run: {}\n",
+                                             options.replay->string(), event.line, error);
+                    return false;
+                }
+            return true;
+        };
+        for (const auto& frame : recording->frames) {
+            if (!apply(frame.events)) {
+                code = 1;
+                break;
+            }
+            world.step(frame.seconds);
+        }
+        if (code == 0 && !apply(recording->after_last_frame)) code = 1;
+        if (!recording->complete && code == 0)
+            std::cerr << fmt::format("{}: the recorded run ended without closing (a crash?): replayed its {} whole frames\n",
+                                     options.replay->string(), recording->frames.size());
+        if (!write_dump_if_asked(game, options)) code = 1;
+    }
+    std::error_code ec;
+    if (made_dir) std::filesystem::remove_all(*dir, ec);
+    return code;
+}
+
+}  // namespace
+
 int run(const Options& options) {
     eng::Log::set_echo(true);
     if (options.check_assets) return check_assets(find_assets_dir(), std::cout);
+    if (options.replay) return run_replay(options);
     Game game(options);
-    if (!game.boot()) return 2;
     eng::World& world = game.world();
+    // The saved game as it was at launch, for a recording: a replay starts from the same one.
+    const auto saved_game = world.store().entries();
+    if (!game.boot()) return 2;
 
-    if (!options.headless) return window::run(game, options);
-    int script_code = 0;
-    if (options.script) script_code = ScenarioRunner(world, options.fps, script_input(world)).run_file(*options.script, std::cerr);
+    // A windowed run always keeps a recording of the last run, so a bug seen in play can be
+    // replayed; F12 keeps a copy of it.
+    std::optional<std::filesystem::path> record_file = options.record;
+    if (!record_file && !options.headless) record_file = world.data_dir() / "recordings" / "last-run.txt";
+    RunRecorder* recorder = nullptr;
+    if (record_file) {
+        std::string error;
+        recorder = RunRecorder::attach(world, *record_file, game.seed(), saved_game, error);
+        if (!recorder && options.record) {
+            std::cerr << error << '\n';
+            return 2;
+        }
+        if (!recorder) std::cerr << error << ": this run is not recorded\n";
+        if (recorder && options.script) warn_of_unrecorded_verbs(*options.script);
+    }
+
+    int code = 0;
+    if (!options.headless) {
+        code = window::run(game, options);
+        if (recorder) recorder->finish();
+        return code;
+    }
+    if (options.script) code = ScenarioRunner(world, options.fps, script_input(world)).run_file(*options.script, std::cerr);
     // --run-for counts real seconds of frames at the fixed rate, so runs repeat exactly.
     long long frames = options.run_for ? std::llround(*options.run_for * options.fps) : -1;
     for (long long f = 1; !options.script && (frames < 0 || f < frames); ++f) {
         if (world.quit_requested()) break;
         game.step_headless();
     }
-
-    if (options.dump_state) {
-        std::string error;
-        if (!game.write_dump(*options.dump_state, error)) {
-            std::cerr << error << '\n';
-            return 1;
-        }
-    }
-    return script_code;
+    if (recorder) recorder->finish();
+    if (!write_dump_if_asked(game, options)) return 1;
+    return code;
 }
 
 }  // namespace app

@@ -21,6 +21,8 @@ struct Options {
     std::optional<std::filesystem::path> dump_state;
     std::optional<std::filesystem::path> script;
     bool check_assets = false;
+    std::optional<std::filesystem::path> record;  // write a recording of this run there
+    std::optional<std::filesystem::path> replay;  // replay that recording headless instead
 };
 
 // Parses the command line. Returns an exit code to stop with (0 after --help, 2 for bad
@@ -33,6 +35,8 @@ public:
     explicit Game(const Options& options);
     ~Game();
     eng::World& world() { return *world_; }
+    // The seed of this run's random numbers: the one asked for, or the one drawn at launch.
+    std::uint64_t seed() const { return seed_; }
     const Options& options() const { return options_; }
     // Loads build index 0 and checks that it can be created; false (with the messages logged)
     // when the first scene is refused.
@@ -43,6 +47,7 @@ public:
 
 private:
     Options options_;
+    std::uint64_t seed_ = 0;
     std::unique_ptr<eng::World> world_;
 };
 

@@ -389,7 +389,10 @@ ScenarioRunner::ScenarioRunner(eng::World& world, int fps, ScriptInput input)
     : world_(world), fps_(fps), input_(std::move(input)) {}
 
 void ScenarioRunner::step_frames(long long frames) {
-    for (long long i = 0; i < frames; ++i) world_.step(1.0 / fps_);
+    for (long long i = 0; i < frames; ++i) {
+        if (frame_step_) frame_step_(1.0 / fps_);
+        else world_.step(1.0 / fps_);
+    }
 }
 
 bool ScenarioRunner::split_line(const std::string& line, std::vector<std::string>& words, std::string& problem) {

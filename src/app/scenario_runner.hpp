@@ -33,11 +33,15 @@ public:
     // False, with the reason, for an unterminated quote.
     static bool split_line(const std::string& line, std::vector<std::string>& words, std::string& problem);
 
+    // What one frame of `seconds` does; the world's own step unless set (a window draws each one).
+    void set_frame_step(std::function<void(double seconds)> step) { frame_step_ = std::move(step); }
+
 private:
     void step_frames(long long frames);
     eng::World& world_;
     int fps_;
     ScriptInput input_;
+    std::function<void(double)> frame_step_;
 };
 
 }  // namespace app

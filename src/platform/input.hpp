@@ -22,7 +22,9 @@ bool mouse_button(const World& world, int button);
 bool mouse_button_down(const World& world, int button);
 bool mouse_button_up(const World& world, int button);
 
-// "Mouse X", "Mouse Y" (movement in this frame, up positive) and "Mouse ScrollWheel".
+// "Mouse X", "Mouse Y" (movement in this frame, up positive) and "Mouse ScrollWheel"; a game
+// controller's "Gamepad LeftX", "Gamepad LeftY" (-1..1) and "Gamepad LeftTrigger",
+// "Gamepad RightTrigger" (0..1). Its buttons are keys: "gamepad a", "gamepad b", ...
 float axis(const World& world, std::string_view name);
 
 // 0 by 0 in a world without input.

@@ -67,6 +67,8 @@ class Button : public Component {
 public:
     bool interactable = true;
     UiBindings on_click;
+    // A pointer is down on it now: touch-style controls (the driving buttons) act while held.
+    bool held = false;
 
     // Can a player press it now: active in the hierarchy, enabled and interactable.
     bool clickable() const;

@@ -10,6 +10,24 @@
 
 namespace eng {
 
+class Template;
+struct SceneCheck;
+
+// The other scenes of the build list, for rules that compare one scene with another (a shop's
+// row of cars with the cars a level spawns). Everything it builds is inert: no behaviour of it
+// ever runs, and the other scenes' own rules are not run again.
+class SceneLookup {
+public:
+    virtual ~SceneLookup() = default;
+    // Every scene of the build list, in order.
+    virtual const std::vector<std::string>& scene_names() const = 0;
+    // The named scene as its file has it; null for the scene being checked, for a name outside
+    // the build list and for a scene whose data is refused (its own load reports why).
+    virtual const SceneCheck* scene(std::string_view name) = 0;
+    // The objects of one instance of the template, root first, parents before children.
+    virtual std::vector<const GameObject*> template_objects(const Template& tmpl) = 0;
+};
+
 // The scene being checked.
 struct SceneCheck {
     std::string scene_name;
@@ -21,6 +39,8 @@ struct SceneCheck {
     // Roots that the file declares active but the check holds inactive, so that nothing of the
     // scene runs while it is checked.
     std::vector<const GameObject*> held_inactive;
+    // The rest of the build list; null where there is none (a scene made in code, say).
+    SceneLookup* others = nullptr;
 
     // Active in the hierarchy as the scene data has it, whatever the check holds.
     bool active_in_data(const GameObject& object) const;

@@ -1,26 +1,172 @@
 #pragma once
-// Cars and their cameras: keyboard driving of a car, the chase camera of a level and the slowly
-// orbiting vehicle camera of the menus.
+// Cars and their cameras. A car (`CarController`) is a raycast vehicle on its object's dynamic
+// Rigidbody: four sprung wheels that cast rays at the ground, an engine, brakes, a handbrake and
+// steering that eases in and out. It is driven only through its `DriveInput`, read once per
+// physics step; the keyboard, a gamepad, the on-screen driving buttons and the AI are drivers that
+// write that input and never move a car themselves.
+#include <array>
 #include <string>
+#include <vector>
 
 #include "platform/object.hpp"
 
 namespace eng {
 
-// Arcade driving from the keyboard ("w"/"up" to accelerate, "s"/"down" to brake and reverse,
-// "a"/"left" and "d"/"right" to steer). It moves its object's transform in the physics step, so a
-// kinematic body follows and the car's colliders enter trigger volumes on the way.
+// What every driver writes and the car reads each physics step. Values outside their ranges are
+// clamped by the car.
+struct DriveInput {
+    float steer = 0;         // -1 full left .. 1 full right
+    float throttle = 0;      // 0..1
+    float brake = 0;         // 0..1; held at a standstill it backs the car up
+    bool handbrake = false;  // locks the rear wheels and loosens their grip
+};
+
+class CarController;
+
+namespace vehicles {
+// The car that a driver on `object` drives: on the object itself or its nearest ancestor.
+CarController* car_of(const GameObject& object);
+}  // namespace vehicles
+
 class CarController : public Component {
 public:
-    float max_speed = 25;           // metres per second forward
-    float max_reverse_speed = 8;    // metres per second backward
-    float acceleration = 12;        // metres per second per second
-    float braking = 30;
-    float rolling_drag = 4;         // slowing when no pedal is pressed
-    float steer_degrees_per_second = 90;  // at full speed; steering scales with speed
-    float speed = 0;                // signed: negative while reversing
+    // Written by drivers; the car clamps it and reads it once per physics step.
+    DriveInput input;
 
+    // ---- scene-editor tuning ----
+    float engine_force = 9000;         // newtons at the driven (rear) wheels from a standstill
+    float reverse_force = 5000;
+    float max_speed = 42;              // metres per second forward, where the engine runs out
+    float max_reverse_speed = 9;
+    float brake_force = 120;           // per wheel, in Bullet's impulse units
+    float handbrake_force = 300;       // per rear wheel
+    float rolling_brake = 10;          // per wheel when no pedal is pressed
+    float max_steer_degrees = 32;      // at a standstill
+    float high_speed_steer_degrees = 9;  // at max_speed: fast cars turn gently
+    float steer_degrees_per_second = 120;   // towards the driver's steer
+    float steer_return_degrees_per_second = 180;  // back to straight when the driver lets go
+    float wheel_radius = 0.4f;
+    float suspension_rest_length = 0.35f;
+    float suspension_stiffness = 40;
+    float suspension_damping = 4.4f;   // while extending
+    float suspension_compression = 3.3f;
+    float wheel_friction = 2.2f;
+    float handbrake_rear_friction = 0.9f;
+    float roll_influence = 0.08f;      // how much side forces tip the car: low keeps it upright
+    float downforce = 2.5f;            // newtons per (metre per second) squared, for grip at speed
+    vec3 wheel_base{0.85f, 0.45f, 1.35f};  // x: half track, y: axle mount height, z: half wheelbase
+    // Wheel visuals in the order front left, front right, rear left, rear right (may be empty).
+    std::vector<ObjectRef> wheels;
+    // Seconds off the drivable ground (no wheel on a walkable collider, or below fall_height)
+    // before the car is put back at its respawn point.
+    float reset_after_seconds = 2;
+    float fall_height = -20;
+
+    // ---- state, read by the game, the camera and the state dump ----
+    float speed = 0;             // metres per second along the car's forward axis (negative backing up)
+    float speed_kmh = 0;         // |speed| in km/h, as a speedometer shows it
+    float steer_degrees = 0;     // current front wheel angle, positive to the right
+    std::array<float, 4> wheel_spin_degrees{};  // each wheel's roll about its axle, 0..360
+    int wheels_on_ground = 0;
+    int wheels_on_road = 0;      // on a walkable collider
+    float off_road_seconds = 0;
+    int resets = 0;
+    vec3 respawn_position{0};
+    quat respawn_rotation{1, 0, 0, 0};
+    bool has_respawn_point = false;
+
+    // The car will come back here, facing along its current heading, when it leaves the road.
+    void set_respawn_point(vec3 position, quat rotation);
+    // Remembers where the car is now as its respawn point.
+    void remember_respawn_here();
+    // Puts the car at its respawn point at rest.
+    void reset_to_respawn();
+
+    void on_enabled() override;
+    void on_disabled() override;
+    void start() override;
     void physics_step() override;
+    void frame() override;
+
+    ~CarController() override;
+    struct Vehicle;
+
+private:
+    void release_vehicle();
+    bool ensure_vehicle();
+    Vehicle* vehicle_ = nullptr;
+    std::array<float, 4> rolled_{};  // Bullet's roll of each wheel when last drawn
+};
+
+// Keyboard driving: "w"/"up" throttle, "s"/"down" brake and reverse, "a"/"left" and
+// "d"/"right" steer, "space" handbrake. It writes the input of the car on its object or an
+// ancestor, or of `car` when that is set; while no key is held it leaves the input to other
+// drivers.
+class KeyboardDriver : public Component {
+public:
+    ObjectRef car;
+    void physics_step() override;
+
+private:
+    bool was_driving_ = false;
+};
+
+// A gamepad's left stick steers, the right trigger accelerates, the left trigger brakes and
+// the south face button is the handbrake (the input axes "Gamepad LeftX", "Gamepad RightTrigger",
+// "Gamepad LeftTrigger" and the key "gamepad a", fed by the window's game controller events).
+class GamepadDriver : public Component {
+public:
+    ObjectRef car;
+    float dead_zone = 0.15f;
+    void physics_step() override;
+
+private:
+    bool was_driving_ = false;
+};
+
+// Touch-style driving buttons of the on-screen panel: left, right, accelerate and brake, each a
+// UI widget that counts as held while a pointer (or a scenario's `hold`) presses it. Without
+// `car` set, it drives the first object tagged `car_tag`.
+class TouchDriveButtons : public Component {
+public:
+    ObjectRef car;
+    std::string car_tag;
+    ObjectRef left, right, accelerate, brake;
+    void physics_step() override;
+
+private:
+    bool was_driving_ = false;
+};
+
+// The car camera of a level. Modes, switched in turn by "next_mode" (and the key "c"): 0 chase,
+// 1 far chase, 2 hood, 3 top. `mode_switches` counts the switches; the mode is that count modulo
+// the number of modes, so setting it to 0 brings the chase view back. The followed target is any
+// transform; without one it follows the first object tagged `target_tag`. The view is pulled in
+// front of any solid between the target and the camera, so it never sinks into a wall.
+class CarCamera : public Component {
+public:
+    static constexpr int mode_count = 4;
+
+    ObjectRef target;
+    std::string target_tag;
+    int mode_switches = 0;
+    float distance = 8;
+    float height = 3.2f;
+    float far_distance = 15;
+    float far_height = 6;
+    float top_height = 28;
+    float follow_rate = 6;     // how quickly the view closes the gap, per second (0 = rigid)
+    float wall_margin = 0.4f;  // metres kept between the view and a solid in the way
+
+    int mode() const;
+    void next_mode();
+    void follow(Transform& transform);
+    void follow(GameObject& object) { follow(object.transform()); }
+
+    void late_frame() override;
+
+private:
+    bool placed_ = false;
 };
 
 // Follows a target from behind and above, looking at it. The target is set in scene data, or

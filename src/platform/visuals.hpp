@@ -2,6 +2,8 @@
 // What the renderer draws, held as plain state: mesh renderers and their materials, lights,
 // particle systems, animators and cameras. The windowed renderer reads this state every frame;
 // headless runs keep it and show it in the state dump.
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -15,9 +17,13 @@
 namespace eng {
 
 // A surface look, loaded by name from assets/materials/<name>.json (asset kind "material").
+// `texture` names a picture in assets/models/textures/ (without ".png"); on a primitive shape it
+// repeats every `texture_scale` metres of the world, on a model it follows the model's own mapping.
 struct Material {
     std::string name;
     Color color;
+    std::string texture;
+    float texture_scale = 4;
 };
 using MaterialRef = std::shared_ptr<const Material>;
 
@@ -29,14 +35,20 @@ struct FieldCodec<MaterialRef> {
     static std::string load(MaterialRef& material, const nlohmann::json& value, LoadContext& ctx);
 };
 
-// Draws a primitive shape ("box", "cylinder", "sphere", "plane") or a composed model by name.
-// Renderers share their material until code changes the colour of one of them: that renderer
-// then gets its own copy, so every other user of the material keeps its look.
+// Draws a primitive shape ("box", "cylinder", "sphere", "plane") or a composed model by name, or,
+// when `model` names a file of assets/models/ (without ".obj"), that model: the window loads it,
+// headless runs never do. A model's parts keep their own colours except those painted with the
+// renderer's material. Renderers share their material until code changes the colour of one of
+// them: that renderer then gets its own copy, so every other user of the material keeps its look.
 class MeshRenderer : public Component {
 public:
     std::string shape = "box";
+    std::string model;
 
     static bool is_primitive(std::string_view shape);
+    // Whether assets/models/<name>.obj exists under the assets folder `root`; false for a name
+    // that is not a plain file name.
+    static bool model_exists(const std::filesystem::path& root, std::string_view name);
 
     // The material drawn: the renderer's own copy if it has one, else the shared one.
     MaterialRef material() const;
@@ -55,6 +67,8 @@ private:
     std::shared_ptr<Material> own_material_;
 };
 
+// Point and spot lights light what lies within `range` of them, fading to nothing at its edge;
+// the first directional light is the sun, whose shadows the window draws.
 class Light : public Component {
 public:
     float intensity = 1;
@@ -65,7 +79,17 @@ public:
 };
 
 // Emits while playing; a system that does not loop stops emitting once `duration` seconds of
-// game time have passed since play().
+// game time have passed since play(). The particles themselves are simulated here, on the frame
+// loop in scaled game time, from a random stream of the system's own (seeded by `seed` and the
+// play count), so the same run gives the same particles whether a window draws them or not.
+struct Particle {
+    vec3 position{0};
+    vec3 velocity{0};
+    float age = 0;
+    float lifetime = 1;
+    float spin = 0;  // a per-particle random number in 0..1, for the look
+};
+
 class ParticleSystem : public Component {
 public:
     float duration = 1;
@@ -73,6 +97,24 @@ public:
     bool play_on_awake = true;
     float emission_rate = 10;  // particles per second
     float start_lifetime = 1;  // seconds each particle lives
+    // How the window draws them: "smoke", "flash", "sparks", "fire", "rain" or "snow".
+    std::string style = "smoke";
+    Color start_color{1, 1, 1, 1};
+    Color end_color{1, 1, 1, 0};
+    float start_size = 0.5f;   // metres across
+    float end_size = 0.5f;
+    float start_speed = 1;     // metres per second, along the local forward axis within `spread`
+    float spread = 30;         // half-angle of the emission cone, degrees (180: every way)
+    float gravity = 0;         // metres per second squared, downwards (negative rises)
+    vec3 shape_size{0, 0, 0};  // particles start anywhere in this box about the object
+    // Weather: the box is centred on the active camera, raised by the object's local position,
+    // so rain falls wherever the player looks.
+    bool around_camera = false;
+    // Starts full: play() runs one lifetime of emission at once, so weather is already falling.
+    bool prewarm = false;
+    int burst = 0;             // particles emitted at once by every play()
+    int max_particles = 1000;
+    int seed = 0;
 
     void play();
     void stop();
@@ -82,17 +124,47 @@ public:
     // Whether emitted particles may still be alive.
     bool is_alive() const { return emitting_ || (played_ && since_stop_ < start_lifetime); }
     int play_count() const { return play_count_; }
+    // The live particles, in world space.
+    const std::vector<Particle>& particles() const { return particles_; }
 
     void on_enabled() override;
     void frame() override;
 
 private:
     friend struct ParticleSystemFields;
+    void emit(int count);
+    void advance(float dt);
+    float next_random();  // uniform in [0, 1)
     bool emitting_ = false;
     bool played_ = false;
     float time_ = 0;
     float since_stop_ = 0;
     int play_count_ = 0;
+    float emit_debt_ = 0;
+    int live_ = 0;
+    std::uint64_t random_state_ = 0;
+    std::vector<Particle> particles_;
+};
+
+// The sky and the air of a scene: the window paints the sky from `horizon_color` to
+// `zenith_color` and fades distant things into `fog_color` (`fog_density` per metre). With
+// several active, the one with the highest `priority` wins, so a weather object switched on
+// over a scene's own atmosphere brings its grey sky and thicker air with it.
+class Atmosphere : public Component {
+public:
+    Color zenith_color{0.28f, 0.5f, 0.85f, 1};
+    Color horizon_color{0.72f, 0.82f, 0.92f, 1};
+    Color fog_color{0.72f, 0.8f, 0.88f, 1};
+    float fog_density = 0.004f;
+    float sun_intensity = 1;  // multiplies the sun's light (overcast skies dim it)
+    float priority = 0;
+
+    static Atmosphere* active(const World& world) {
+        Atmosphere* best = nullptr;
+        for (Atmosphere* a : world.find_objects_of_type<Atmosphere>())
+            if (!best || a->priority > best->priority) best = a;
+        return best;
+    }
 };
 
 // One trigger-driven change of state. An empty `from` matches every state.

@@ -196,6 +196,8 @@ public:
     float delta_time() const { return delta_time_; }
     float fixed_delta_time() const { return physics_step_seconds; }
     float unscaled_delta_time() const { return unscaled_delta_; }
+    // The real frame length of the frame being run, after the clamp, exactly as stepped.
+    double real_frame_seconds() const { return real_frame_seconds_; }
     float time_scale() const { return time_scale_; }
     void set_time_scale(float scale);
     std::uint64_t frame_count() const { return frame_count_; }
@@ -277,6 +279,7 @@ private:
     double accumulator_ = 0;
     float delta_time_ = 0;
     float unscaled_delta_ = 0;
+    double real_frame_seconds_ = 0;
     float time_scale_ = 1;
     std::uint64_t frame_count_ = 0;
     bool in_physics_step_ = false;

@@ -111,6 +111,9 @@ TEST(MaterialFiles, BadFilesNameTheFileAndKey) {
         {"NotJson", "{ color: ", "materials/NotJson.json: not a JSON object"},
         {"BadColour", R"({"color": [1, "x", 0]})", "materials/BadColour.json: /color: expected a colour"},
         {"Typo", R"({"colour": [1, 0, 0]})", "materials/Typo.json: unknown key \"colour\""},
+        {"NoTexture", R"({"texture": "nope"})", "materials/NoTexture.json: /texture: no texture named \"nope\""},
+        {"OutsideTexture", R"({"texture": "../grass"})", "/texture: no texture named \"../grass\""},
+        {"FlatScale", R"({"texture_scale": 0})", "materials/FlatScale.json: /texture_scale: expected a number"},
     };
     for (const auto& c : cases) std::ofstream(dir / "materials" / (std::string(c.name) + ".json")) << c.text;
     eng::Assets::set_root(dir);

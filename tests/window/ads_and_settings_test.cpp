@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <map>
 #include <string>
 
@@ -117,6 +120,34 @@ TEST(WindowSettings, ScreenshotVariablesAreReadAndBadOnesNamed) {
         else EXPECT_FALSE(settings->screenshot_after);
         EXPECT_EQ(settings->screenshot_file.string(), c.file && *c.file ? c.file : "screenshot.png");
     }
+}
+
+TEST(WindowSettings, SetupScriptAndFrameStatsVariablesAreReadAndBadOnesNamed) {
+    auto script = std::filesystem::temp_directory_path() / "tr_setup_script.txt";
+    std::ofstream(script) << "wait 1\n";
+    const std::string script_path = script.string();
+    struct Case {
+        const char* script;
+        const char* stats;
+        bool ok;
+        const char* error_names;
+    };
+    for (const Case& c : {Case{script_path.c_str(), "1", true, ""}, Case{nullptr, "0", true, ""},
+                          Case{"", "", true, ""}, Case{"no/such/script.txt", nullptr, false, "TR_SETUP_SCRIPT"},
+                          Case{nullptr, "yes", false, "TR_FRAME_STATS"}}) {
+        SCOPED_TRACE(std::string(c.script ? c.script : "(unset)") + " / " + (c.stats ? c.stats : "(unset)"));
+        std::map<std::string, const char*> env{{"TR_SETUP_SCRIPT", c.script}, {"TR_FRAME_STATS", c.stats}};
+        std::string error;
+        auto settings = app::window::WindowSettings::from_environment([&](const char* n) { return env[n]; }, error);
+        EXPECT_EQ(settings.has_value(), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.error_names), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(settings->setup_script.has_value(), c.script && *c.script);
+        EXPECT_EQ(settings->frame_stats, c.stats && std::string(c.stats) == "1");
+    }
+    std::filesystem::remove(script);
 }
 
 }  // namespace

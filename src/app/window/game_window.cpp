@@ -11,6 +11,7 @@
 
 #include "app/window/ad_painter.hpp"
 #include "app/window/ad_panels.hpp"
+#include "app/window/frame_stats.hpp"
 #include "app/window/frame_target.hpp"
 #include "app/window/imgui_gui.hpp"
 #include "app/window/key_names.hpp"
@@ -22,6 +23,7 @@
 #include "engine/ads/local_ads.hpp"
 #include "engine/input/input_system.hpp"
 #include "engine/shell/shell_system.hpp"
+#include "platform/log.hpp"
 
 namespace app::window {
 
@@ -48,6 +50,14 @@ struct GameWindow::Impl {
     UiPointer pointer;
     AdPanels ads;
 
+    FrameStats stats;
+    bool overlay = false;
+    double last_frame_start = -1;
+    double last_log = 0;
+    FrameSummary shown;  // what the overlay says, renewed twice a second
+    double shown_at = 0;
+    std::vector<double> recent_intervals, recent_work;
+
     explicit Impl(eng::World& w) : world(w) {}
     ~Impl();
 
@@ -72,6 +82,7 @@ struct GameWindow::Impl {
     }
     void key(const SDL_KeyboardEvent& e, bool down) {
         if (e.repeat) return;
+        if (down && e.keysym.sym == SDLK_F3) toggle_overlay();
         std::string name = input_key_name(SDL_GetKeyName(e.keysym.sym));
         auto* in = feed();
         if (name.empty() || !in) return;
@@ -79,7 +90,49 @@ struct GameWindow::Impl {
         else in->key_up(name);
     }
     void mouse_button(const SDL_MouseButtonEvent& e, bool down);
+    void toggle_overlay() {
+        overlay = !overlay;
+        stats.reset_window();
+        last_log = clock();
+        eng::Log::info(overlay ? "frame-time overlay on: frame times are logged every 5 s" : "frame-time overlay off");
+    }
+    void paint_overlay(ImDrawList& list, int width) const;
+    void account_frame(double start, double end);
 };
+
+void GameWindow::Impl::paint_overlay(ImDrawList& list, int width) const {
+    std::string text = fmt::format("{:.0f} fps\n{:.1f} ms mean  {:.1f} ms p99\n{:.1f} ms max  {} over {:.1f} ms",
+                                   shown.fps, shown.mean_ms, shown.p99_ms, shown.max_ms, shown.over_budget,
+                                   FrameStats::budget_ms);
+    ImFont* font = fonts.small ? fonts.small : ImGui::GetFont();
+    const float size = 18;
+    ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, text.c_str());
+    ImVec2 corner{static_cast<float>(width) - extent.x - 18, 10};
+    list.AddRectFilled({corner.x - 8, corner.y - 6}, {corner.x + extent.x + 8, corner.y + extent.y + 6},
+                       IM_COL32(0, 0, 0, 170), 6);
+    list.AddText(font, size, corner, IM_COL32(140, 255, 140, 255), text.c_str());
+}
+
+void GameWindow::Impl::account_frame(double start, double end) {
+    if (last_frame_start >= 0) {
+        double interval = start - last_frame_start;
+        stats.record(interval, end - start);
+        recent_intervals.push_back(interval);
+        recent_work.push_back(end - start);
+    }
+    last_frame_start = start;
+    if (end - shown_at >= 0.5) {
+        shown = FrameStats::summarise(recent_intervals, recent_work);
+        recent_intervals.clear();
+        recent_work.clear();
+        shown_at = end;
+    }
+    if (overlay && end - last_log >= 5.0) {
+        eng::Log::info(FrameStats::describe("frame times", stats.window()));
+        stats.reset_window();
+        last_log = end;
+    }
+}
 
 GameWindow::Impl::~Impl() {
     // GL objects go while their context is still current.
@@ -219,6 +272,7 @@ bool GameWindow::pump_events() {
 
 void GameWindow::frame(double real_seconds) {
     Impl& m = *impl_;
+    const double started = m.clock();
     int w = 0, h = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(m.window, &w, &h);
     SDL_GL_GetDrawableSize(m.window, &dw, &dh);
@@ -239,6 +293,7 @@ void GameWindow::frame(double real_seconds) {
         banners = AdPanels::banner_strips(*ledger);
     }
     paint_ads(*ImGui::GetForegroundDrawList(), m.fonts, scale, banners, m.ads.current(now), w, h);
+    if (m.overlay) m.paint_overlay(*ImGui::GetForegroundDrawList(), w);
     ImGui::Render();
 
     m.target->begin(dw, dh);
@@ -246,6 +301,17 @@ void GameWindow::frame(double real_seconds) {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     m.target->present();
     SDL_GL_SwapWindow(m.window);
+    m.account_frame(started, m.clock());
+}
+
+void GameWindow::set_overlay(bool on) {
+    if (impl_->overlay != on) impl_->toggle_overlay();
+}
+
+bool GameWindow::overlay() const { return impl_->overlay; }
+
+void GameWindow::log_run_summary() const {
+    eng::Log::info(FrameStats::describe("frame times over the run", impl_->stats.whole_run()));
 }
 
 bool GameWindow::grab(eng::RgbaImage& image) const { return impl_->target && impl_->target->read(image); }
@@ -264,5 +330,6 @@ int GameWindow::height() const {
 
 double GameWindow::clock() const { return impl_->clock(); }
 bool GameWindow::vsync() const { return impl_->vsync; }
+int GameWindow::display_index() const { return SDL_GetWindowDisplayIndex(impl_->window); }
 
 }  // namespace app::window

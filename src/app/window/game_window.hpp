@@ -34,6 +34,13 @@ public:
     // Real seconds since the window opened.
     double clock() const;
     bool vsync() const;
+    // The display the window is on, or -1.
+    int display_index() const;
+    // The frame-time overlay (F3 toggles it): while on, frame times are logged every 5 s.
+    void set_overlay(bool on);
+    bool overlay() const;
+    // One log line of the frame times of every frame so far.
+    void log_run_summary() const;
 
     struct Impl;
 

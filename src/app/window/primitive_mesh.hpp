@@ -12,6 +12,7 @@ namespace app::window {
 struct MeshVertex {
     vec3 position;
     vec3 normal;
+    vec2 uv{0, 0};  // texture coordinates; primitives take theirs from the world instead
 };
 
 // Three vertices per triangle, no index buffer: flat faces need their own normals anyway.

@@ -3,10 +3,14 @@
 #include <epoxy/gl.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/window/model_library.hpp"
-#include "app/window/primitive_mesh.hpp"
+#include "platform/assets.hpp"
 #include "platform/log.hpp"
 #include "platform/visuals.hpp"
 
@@ -14,124 +18,249 @@ namespace app::window {
 
 namespace {
 
-constexpr const char* vertex_source = R"(#version 330 core
+// The sun's map covers this many metres each way about the view's focus; 2048 pixels over it
+// give shadows about 6 cm sharp, enough for a car's wheels.
+constexpr int shadow_map_size = 2048;
+constexpr float shadow_radius = 60;
+
+constexpr const char* lit_vertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
-uniform mat4 mvp;
+layout(location = 2) in vec2 uv;
+uniform mat4 view_projection;
 uniform mat4 model;
 uniform mat3 normal_matrix;
-out vec3 world_normal;
-out vec3 world_position;
+uniform mat4 light_matrix;
+out vec3 v_normal;
+out vec3 v_world;
+out vec2 v_uv;
+out vec4 v_light;
 void main() {
-    world_normal = normal_matrix * normal;
-    world_position = (model * vec4(position, 1.0)).xyz;
-    gl_Position = mvp * vec4(position, 1.0);
+    vec4 world = model * vec4(position, 1.0);
+    v_world = world.xyz;
+    v_normal = normal_matrix * normal;
+    v_uv = uv;
+    // Looked up a little off the surface, so a face does not shadow itself.
+    v_light = light_matrix * vec4(world.xyz + normalize(v_normal) * 0.06, 1.0);
+    gl_Position = view_projection * world;
 }
 )";
 
-constexpr const char* fragment_source = R"(#version 330 core
-in vec3 world_normal;
-in vec3 world_position;
+constexpr const char* lit_fragment = R"(#version 330 core
+in vec3 v_normal;
+in vec3 v_world;
+in vec2 v_uv;
+in vec4 v_light;
 uniform vec4 colour;
-uniform vec3 light_dir;
-uniform vec3 light_pos;
-uniform int point_light;
-uniform vec3 light_colour;
-uniform float ambient;
+uniform sampler2D albedo;
+uniform int textured;
+uniform int world_uv;
+uniform float uv_scale;
+uniform sampler2DShadow shadow_map;
+uniform float shadow_texel;
+uniform vec3 sun_direction;
+uniform vec3 sun_colour;
+uniform vec3 sky_ambient;
+uniform vec3 ground_ambient;
+uniform vec3 camera_position;
+uniform vec3 fog_colour;
+uniform float fog_density;
+uniform int light_count;
+uniform vec4 light_position[8];
+uniform vec4 light_colour[8];
+out vec4 frag;
+
+float sunlit() {
+    vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+    if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+    // The map is read with linear filtering, so one look-up already blends four neighbours.
+    return texture(shadow_map, vec3(p.xy, p.z - 0.0008));
+}
+
+void main() {
+    vec3 n = normalize(v_normal);
+    vec4 base = colour;
+    if (textured != 0) {
+        vec2 uv = v_uv;
+        if (world_uv != 0) {
+            vec3 a = abs(n);
+            uv = (a.y > 0.5 ? v_world.xz : (a.x > a.z ? v_world.zy : v_world.xy)) / uv_scale;
+        }
+        base *= texture(albedo, uv);
+    }
+    float sun = max(dot(n, -sun_direction), 0.0);
+    if (sun > 0.0) sun *= sunlit();
+    vec3 light = mix(ground_ambient, sky_ambient, n.y * 0.5 + 0.5) + sun * sun_colour;
+    for (int i = 0; i < light_count; ++i) {
+        if (light_position[i].w == 0.0) {
+            light += max(dot(n, -light_position[i].xyz), 0.0) * light_colour[i].rgb;
+        } else {
+            vec3 to_light = light_position[i].xyz - v_world;
+            float d = length(to_light);
+            float fade = clamp(1.0 - d / light_colour[i].w, 0.0, 1.0);
+            light += max(dot(n, to_light / max(d, 1e-4)), 0.0) * fade * fade * light_colour[i].rgb;
+        }
+    }
+    vec3 lit = base.rgb * light;
+    float distance = length(v_world - camera_position);
+    float fog = 1.0 - exp(-fog_density * distance);
+    frag = vec4(mix(lit, fog_colour, fog), base.a);
+}
+)";
+
+constexpr const char* shadow_vertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+uniform mat4 light_model;
+void main() { gl_Position = light_model * vec4(position, 1.0); }
+)";
+
+constexpr const char* shadow_fragment = R"(#version 330 core
+void main() {}
+)";
+
+// One triangle over the whole screen, drawn after everything else at the far plane, so only the
+// pixels that nothing covers pay for it. The view ray is linear across the screen, so it is
+// worked out at the corners and only normalised per pixel.
+constexpr const char* sky_vertex = R"(#version 330 core
+uniform mat3 camera_rotation;
+uniform vec2 half_extent;  // tan(fov / 2) times the aspect, and tan(fov / 2)
+out vec3 ray;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    ray = camera_rotation * vec3(p * half_extent, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* sky_fragment = R"(#version 330 core
+in vec3 ray;
+uniform vec3 zenith;
+uniform vec3 horizon;
+uniform vec3 fog_colour;
+uniform vec3 sun_direction;
+uniform vec3 sun_colour;
 out vec4 frag;
 void main() {
-    vec3 n = normalize(world_normal);
-    vec3 to_light = point_light != 0 ? normalize(light_pos - world_position) : -light_dir;
-    float lambert = max(dot(n, to_light), 0.0);
-    // Light from the sky all round: faces turned up get more of it than faces turned down.
-    float sky = ambient * mix(0.45, 1.0, n.y * 0.5 + 0.5);
-    frag = vec4(colour.rgb * (sky + lambert * light_colour), colour.a);
+    vec3 dir = normalize(ray);
+    vec3 c = dir.y > 0.0 ? mix(horizon, zenith, sqrt(dir.y)) : mix(horizon, fog_colour, min(-dir.y * 6.0, 1.0));
+    float toward_sun = max(dot(dir, -sun_direction), 0.0);
+    float t2 = toward_sun * toward_sun, t4 = t2 * t2, t8 = t4 * t4;
+    float t64 = t8 * t8; t64 *= t64; t64 *= t64;
+    c += sun_colour * (t64 * t64 * 1.5 + t8 * 0.12);
+    frag = vec4(c, 1.0);
 }
 )";
 
-const vec3 sky_colour{0.55f, 0.72f, 0.9f};
-constexpr float ambient_light = 0.55f;
-
-unsigned compile(GLenum kind, const char* source, std::string& error) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = fmt::format("{} shader: {}", kind == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
+constexpr const char* particle_vertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 corner;
+layout(location = 2) in vec4 colour;
+layout(location = 3) in float streak;
+uniform mat4 view_projection;
+out vec2 v_corner;
+out vec4 v_colour;
+out float v_streak;
+void main() {
+    v_corner = corner;
+    v_colour = colour;
+    v_streak = streak;
+    gl_Position = view_projection * vec4(position, 1.0);
 }
+)";
+
+constexpr const char* particle_fragment = R"(#version 330 core
+in vec2 v_corner;
+in vec4 v_colour;
+in float v_streak;
+out vec4 frag;
+void main() {
+    vec2 p = v_corner * 2.0 - 1.0;
+    float shape = v_streak > 0.5 ? (1.0 - abs(p.x)) * (1.0 - p.y * p.y) : 1.0 - smoothstep(0.35, 1.0, length(p));
+    float a = v_colour.a * shape;
+    if (a < 0.004) discard;
+    frag = vec4(v_colour.rgb, a);
+}
+)";
+
+vec3 to_vec3(const eng::Color& c) { return {c.r, c.g, c.b}; }
 
 }  // namespace
 
-bool SceneRenderer::init(std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex_source, error);
-    if (!vs) return false;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        error = fmt::format("shader program: {}", log);
-        return false;
-    }
-    u_mvp_ = glGetUniformLocation(program_, "mvp");
-    u_model_ = glGetUniformLocation(program_, "model");
-    u_normal_matrix_ = glGetUniformLocation(program_, "normal_matrix");
-    u_colour_ = glGetUniformLocation(program_, "colour");
-    u_light_dir_ = glGetUniformLocation(program_, "light_dir");
-    u_light_pos_ = glGetUniformLocation(program_, "light_pos");
-    u_point_light_ = glGetUniformLocation(program_, "point_light");
-    u_light_colour_ = glGetUniformLocation(program_, "light_colour");
-    u_ambient_ = glGetUniformLocation(program_, "ambient");
-    for (auto shape : {"box", "cylinder", "sphere", "plane"}) upload(shape);
-    return true;
+ShadowSetup fit_shadow(vec3 focus, vec3 sun_direction, float radius, int map_size) {
+    vec3 d = glm::normalize(sun_direction);
+    vec3 up = std::abs(d.y) > 0.99f ? vec3{0, 0, 1} : vec3{0, 1, 0};
+    glm::mat4 view = glm::lookAt(focus - d * 200.0f, focus, up);
+    glm::mat4 projection = glm::ortho(-radius, radius, -radius, radius, 1.0f, 400.0f);
+    glm::vec4 origin = projection * view * glm::vec4(focus, 1);
+    float step = 2.0f / static_cast<float>(map_size);  // one map pixel in clip units
+    projection[3][0] += std::round(origin.x / step) * step - origin.x;
+    projection[3][1] += std::round(origin.y / step) * step - origin.y;
+    return {projection * view, 1.0f / static_cast<float>(map_size)};
 }
+
+SceneRenderer::SceneRenderer() = default;
 
 SceneRenderer::~SceneRenderer() {
-    for (auto& [name, mesh] : meshes_) {
-        glDeleteBuffers(1, &mesh.buffer);
-        glDeleteVertexArrays(1, &mesh.vertex_array);
-    }
-    if (program_) glDeleteProgram(program_);
+    if (shadow_framebuffer_) glDeleteFramebuffers(1, &shadow_framebuffer_);
+    if (shadow_texture_) glDeleteTextures(1, &shadow_texture_);
+    if (empty_vertex_array_) glDeleteVertexArrays(1, &empty_vertex_array_);
+    if (particle_buffer_) glDeleteBuffers(1, &particle_buffer_);
+    if (particle_array_) glDeleteVertexArrays(1, &particle_array_);
 }
 
-void SceneRenderer::upload(std::string_view shape) {
-    MeshData data;
-    if (!make_primitive(shape, data)) return;
-    GpuMesh mesh;
-    mesh.vertex_count = static_cast<int>(data.vertices.size());
-    glGenVertexArrays(1, &mesh.vertex_array);
-    glGenBuffers(1, &mesh.buffer);
-    glBindVertexArray(mesh.vertex_array);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                 data.vertices.data(), GL_STATIC_DRAW);
+bool SceneRenderer::init(std::string& error) {
+    if (!lit_.build("scene", lit_vertex, lit_fragment, error) ||
+        !shadow_.build("shadow", shadow_vertex, shadow_fragment, error) ||
+        !sky_.build("sky", sky_vertex, sky_fragment, error) ||
+        !particles_program_.build("particles", particle_vertex, particle_fragment, error))
+        return false;
+    for (auto shape : {"box", "cylinder", "sphere", "plane"}) {
+        MeshData data;
+        if (make_primitive(shape, data)) primitives_.emplace(shape, GpuMesh(data));
+    }
+
+    glGenTextures(1, &shadow_texture_);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_map_size, shadow_map_size, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &shadow_framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        error = "the shadow map's framebuffer is incomplete";
+        return false;
+    }
+
+    glGenVertexArrays(1, &empty_vertex_array_);
+    glGenVertexArrays(1, &particle_array_);
+    glGenBuffers(1, &particle_buffer_);
+    glBindVertexArray(particle_array_);
+    glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<const void*>(offsetof(ParticleVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<const void*>(offsetof(ParticleVertex, corner)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<const void*>(offsetof(ParticleVertex, colour)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<const void*>(offsetof(ParticleVertex, streak)));
     glBindVertexArray(0);
-    meshes_.emplace(std::string(shape), mesh);
+    return true;
 }
 
 void SceneRenderer::warn_unknown_shape(const std::string& shape) {
@@ -139,66 +268,249 @@ void SceneRenderer::warn_unknown_shape(const std::string& shape) {
         eng::Log::warning(fmt::format("shape \"{}\" is neither a primitive nor a model: drawn as a box", shape));
 }
 
-void SceneRenderer::draw(const eng::World& world, int width, int height) {
-    glClearColor(sky_colour.r, sky_colour.g, sky_colour.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawn_ = 0;
-
+void SceneRenderer::collect(const eng::World& world) {
     if (eng::Camera* camera = eng::Camera::active(world)) {
         const eng::Transform& t = camera->transform();
         view_ = {t.position(), t.rotation(), camera->field_of_view, camera->near_clip, camera->far_clip};
     } else {
         view_ = default_view();
     }
-    glm::mat4 view_projection = projection_matrix(view_, width, height) * view_matrix(view_.position, view_.rotation);
 
-    vec3 light_dir = glm::normalize(vec3{0.4f, -1.0f, 0.3f});
-    vec3 light_colour{1, 0.97f, 0.9f};
-    vec3 light_pos{0};
-    bool point_light = false;
-    auto lights = world.find_objects_of_type<eng::Light>();
-    if (!lights.empty()) {
-        const eng::Light& light = *lights.front();
-        light_colour = vec3{light.color.r, light.color.g, light.color.b} * light.intensity;
-        light_dir = light.transform().forward();
-        light_pos = light.transform().position();
-        point_light = light.kind != "directional";
+    float sun_strength = 1;
+    if (const eng::Atmosphere* air = eng::Atmosphere::active(world)) {
+        zenith_ = to_vec3(air->zenith_color);
+        horizon_ = to_vec3(air->horizon_color);
+        fog_colour_ = to_vec3(air->fog_color);
+        fog_density_ = air->fog_density;
+        sun_strength = air->sun_intensity;
+    } else {
+        const eng::Atmosphere clear_day;
+        zenith_ = to_vec3(clear_day.zenith_color);
+        horizon_ = to_vec3(clear_day.horizon_color);
+        fog_colour_ = to_vec3(clear_day.fog_color);
+        fog_density_ = clear_day.fog_density;
     }
 
-    glEnable(GL_DEPTH_TEST);
-    // Our frame is left-handed while the GPU's is right-handed, which flips every winding; the
-    // shapes are closed, so drawing both sides costs little and needs no winding convention.
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
-    glUniform3fv(u_light_dir_, 1, glm::value_ptr(light_dir));
-    glUniform3fv(u_light_pos_, 1, glm::value_ptr(light_pos));
-    glUniform1i(u_point_light_, point_light ? 1 : 0);
-    glUniform3fv(u_light_colour_, 1, glm::value_ptr(light_colour));
-    glUniform1f(u_ambient_, ambient_light);
+    // The brightest directional light (the first of equals) is the sun and casts the shadows;
+    // the other directional lights, and the nearest point and spot lights, light the scene
+    // without shadows.
+    const eng::Light* sun = nullptr;
+    for (const eng::Light* light : world.find_objects_of_type<eng::Light>())
+        if (light->kind == "directional" && light->intensity > 0 && (!sun || light->intensity > sun->intensity))
+            sun = light;
+    bool have_sun = sun != nullptr;
+    if (sun) {
+        sun_direction_ = glm::normalize(sun->transform().forward());
+        sun_colour_ = to_vec3(sun->color) * sun->intensity * sun_strength;
+    }
+    struct Candidate {
+        float distance;
+        vec4 position, colour;
+    };
+    std::vector<Candidate> others;
+    for (const eng::Light* light : world.find_objects_of_type<eng::Light>()) {
+        vec3 colour = to_vec3(light->color) * light->intensity;
+        if (light->intensity <= 0 || light == sun) continue;
+        const eng::Transform& t = light->transform();
+        if (light->kind == "directional") {
+            others.push_back({0, vec4(glm::normalize(t.forward()), 0), vec4(colour * sun_strength * 0.5f, 0)});
+            continue;
+        }
+        vec3 p = t.position();
+        float d = glm::length(p - view_.position);
+        // A light whose reach ends before the view's far fog is not worth a slot.
+        if (d - light->range > 250) continue;
+        others.push_back({d, vec4(p, 1), vec4(colour * 1.6f, light->range)});
+    }
+    if (!have_sun) {
+        sun_direction_ = glm::normalize(vec3{0.4f, -1.0f, 0.3f});
+        sun_colour_ = vec3{1, 0.97f, 0.9f} * sun_strength;
+    }
+    std::stable_sort(others.begin(), others.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    lights_used_ = std::min(static_cast<int>(others.size()), max_lights);
+    for (int i = 0; i < lights_used_; ++i) {
+        light_position_[i] = others[static_cast<std::size_t>(i)].position;
+        light_colour_[i] = others[static_cast<std::size_t>(i)].colour;
+    }
 
+    items_.clear();
+    drawn_ = 0;
+    const std::filesystem::path& assets = eng::Assets::root();
     for (eng::MeshRenderer* renderer : world.find_objects_of_type<eng::MeshRenderer>()) {
-        if (!eng::MeshRenderer::is_primitive(renderer->shape) && !ModelLibrary::is_model(renderer->shape))
-            warn_unknown_shape(renderer->shape);
-        eng::Color c = renderer->color();
+        eng::MaterialRef material = renderer->material();
+        eng::Color c = material ? material->color : eng::Color{};
+        vec4 paint{c.r, c.g, c.b, c.a};
+        unsigned material_texture = 0;
+        float uv_scale = 4;
+        if (material && !material->texture.empty()) {
+            material_texture = textures_.get(assets / "models" / "textures" / (material->texture + ".png"));
+            uv_scale = material->texture_scale;
+        }
         glm::mat4 object_to_world = renderer->transform().local_to_world();
-        for (const ModelPart& part : ModelLibrary::parts(renderer->shape)) {
-            auto mesh = meshes_.find(part.shape);
-            if (mesh == meshes_.end()) continue;
-            glm::mat4 model = object_to_world * part.local;
-            glm::mat4 mvp = view_projection * model;
-            glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(model)));
-            vec4 colour{c.r * part.shade, c.g * part.shade, c.b * part.shade, c.a};
-            glUniformMatrix4fv(u_mvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-            glUniformMatrix4fv(u_model_, 1, GL_FALSE, glm::value_ptr(model));
-            glUniformMatrix3fv(u_normal_matrix_, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-            glUniform4fv(u_colour_, 1, glm::value_ptr(colour));
-            glBindVertexArray(mesh->second.vertex_array);
-            glDrawArrays(GL_TRIANGLES, 0, mesh->second.vertex_count);
+        const GpuModel* model = renderer->model.empty() ? nullptr : models_.get(assets, renderer->model);
+        if (model) {
+            for (const GpuModelPart& part : model->parts) {
+                if (part.painted)
+                    items_.push_back({&part.mesh, object_to_world, paint, material_texture ? material_texture : part.texture,
+                                      false, uv_scale});
+                else
+                    items_.push_back({&part.mesh, object_to_world, vec4(vec3(part.colour), c.a), part.texture, false, 1});
+            }
+        } else {
+            if (!eng::MeshRenderer::is_primitive(renderer->shape) && !ModelLibrary::is_model(renderer->shape))
+                warn_unknown_shape(renderer->shape);
+            for (const ModelPart& part : ModelLibrary::parts(renderer->shape)) {
+                auto mesh = primitives_.find(part.shape);
+                if (mesh == primitives_.end()) continue;
+                vec4 colour{paint.r * part.shade, paint.g * part.shade, paint.b * part.shade, paint.a};
+                items_.push_back({&mesh->second, object_to_world * part.local, colour, material_texture, true, uv_scale});
+            }
         }
         ++drawn_;
     }
+}
+
+void SceneRenderer::draw_shadows(const ShadowSetup& shadow) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer_);
+    glViewport(0, 0, shadow_map_size, shadow_map_size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    // Pushed back by its slope, so lit faces do not speckle with their own shadow.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(shadow_.id());
+    int u = shadow_.uniform("light_model");
+    for (const DrawItem& item : items_) {
+        if (item.colour.a < 0.5f) continue;  // see-through things cast no shadow
+        glm::mat4 m = shadow.light_matrix * item.model;
+        glUniformMatrix4fv(u, 1, GL_FALSE, glm::value_ptr(m));
+        item.mesh->draw();
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void SceneRenderer::draw_sky(int width, int height) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(sky_.id());
+    glm::mat3 rotation = glm::mat3_cast(view_.rotation);
+    float tan_half = std::tan(glm::radians(view_.field_of_view) * 0.5f);
+    float aspect = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
+    glm::vec2 half_extent{tan_half * aspect, tan_half};
+    glUniformMatrix3fv(sky_.uniform("camera_rotation"), 1, GL_FALSE, glm::value_ptr(rotation));
+    glUniform2fv(sky_.uniform("half_extent"), 1, glm::value_ptr(half_extent));
+    glUniform3fv(sky_.uniform("zenith"), 1, glm::value_ptr(zenith_));
+    glUniform3fv(sky_.uniform("horizon"), 1, glm::value_ptr(horizon_));
+    glUniform3fv(sky_.uniform("fog_colour"), 1, glm::value_ptr(fog_colour_));
+    glUniform3fv(sky_.uniform("sun_direction"), 1, glm::value_ptr(sun_direction_));
+    glUniform3fv(sky_.uniform("sun_colour"), 1, glm::value_ptr(sun_colour_));
+    glBindVertexArray(empty_vertex_array_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+}
+
+void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSetup& shadow) {
+    glEnable(GL_DEPTH_TEST);
+    glUseProgram(lit_.id());
+    glUniformMatrix4fv(lit_.uniform("view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
+    glUniformMatrix4fv(lit_.uniform("light_matrix"), 1, GL_FALSE, glm::value_ptr(shadow.light_matrix));
+    glUniform1f(lit_.uniform("shadow_texel"), shadow.texel);
+    glUniform3fv(lit_.uniform("sun_direction"), 1, glm::value_ptr(sun_direction_));
+    glUniform3fv(lit_.uniform("sun_colour"), 1, glm::value_ptr(sun_colour_));
+    // Light from the sky all round: its colour from above, a darker bounce from the ground.
+    vec3 sky_ambient = glm::mix(horizon_, zenith_, 0.35f) * 0.62f;
+    vec3 ground_ambient = glm::mix(horizon_, vec3{0.45f, 0.4f, 0.32f}, 0.5f) * 0.32f;
+    glUniform3fv(lit_.uniform("sky_ambient"), 1, glm::value_ptr(sky_ambient));
+    glUniform3fv(lit_.uniform("ground_ambient"), 1, glm::value_ptr(ground_ambient));
+    glUniform3fv(lit_.uniform("camera_position"), 1, glm::value_ptr(view_.position));
+    glUniform3fv(lit_.uniform("fog_colour"), 1, glm::value_ptr(fog_colour_));
+    glUniform1f(lit_.uniform("fog_density"), fog_density_);
+    glUniform1i(lit_.uniform("light_count"), lights_used_);
+    glUniform4fv(lit_.uniform("light_position"), max_lights, glm::value_ptr(light_position_[0]));
+    glUniform4fv(lit_.uniform("light_colour"), max_lights, glm::value_ptr(light_colour_[0]));
+    glUniform1i(lit_.uniform("albedo"), 0);
+    glUniform1i(lit_.uniform("shadow_map"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+    glActiveTexture(GL_TEXTURE0);
+
+    int u_model = lit_.uniform("model"), u_normal = lit_.uniform("normal_matrix"), u_colour = lit_.uniform("colour"),
+        u_textured = lit_.uniform("textured"), u_world_uv = lit_.uniform("world_uv"),
+        u_uv_scale = lit_.uniform("uv_scale");
+    unsigned bound_texture = ~0u;
+    // Opaque things first, so what shows through the see-through ones is already there.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const DrawItem& item : items_) {
+            if ((item.colour.a < 0.999f) != (pass == 1)) continue;
+            glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+            glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(item.model));
+            glUniformMatrix3fv(u_normal, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+            glUniform4fv(u_colour, 1, glm::value_ptr(item.colour));
+            glUniform1i(u_textured, item.texture ? 1 : 0);
+            glUniform1i(u_world_uv, item.world_uv ? 1 : 0);
+            glUniform1f(u_uv_scale, item.uv_scale);
+            if (item.texture && item.texture != bound_texture) {
+                glBindTexture(GL_TEXTURE_2D, item.texture);
+                bound_texture = item.texture;
+            }
+            item.mesh->draw();
+        }
+    }
+}
+
+void SceneRenderer::draw_particles(const glm::mat4& view_projection) {
+    if (particles_.particles == 0) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(particles_program_.id());
+    glUniformMatrix4fv(particles_program_.uniform("view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
+    glBindVertexArray(particle_array_);
+    glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_);
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto& vertices = pass == 0 ? particles_.blended : particles_.additive;
+        if (vertices.empty()) continue;
+        glBlendFunc(GL_SRC_ALPHA, pass == 0 ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ParticleVertex)),
+                     vertices.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_TRUE);
+}
+
+void SceneRenderer::draw(const eng::World& world, int width, int height) {
+    collect(world);
+    glm::mat4 view_projection = projection_matrix(view_, width, height) * view_matrix(view_.position, view_.rotation);
+    vec3 forward = view_.rotation * eng::math::forward;
+    ShadowSetup shadow = fit_shadow(view_.position + forward * (shadow_radius * 0.6f), sun_direction_, shadow_radius,
+                                    shadow_map_size);
+
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    // Our frame is left-handed while the GPU's is right-handed, which flips every winding; the
+    // shapes are closed, so drawing both sides costs little and needs no winding convention.
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    draw_shadows(shadow);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    draw_items(view_projection, shadow);
+    glDisable(GL_BLEND);
+    draw_sky(width, height);
+    glEnable(GL_BLEND);
+
+    build_particle_batch(world, view_.position, view_.rotation * eng::math::right, view_.rotation * eng::math::up,
+                         particles_);
+    draw_particles(view_projection);
+
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

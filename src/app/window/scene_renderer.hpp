@@ -1,42 +1,93 @@
 #pragma once
-// Draws the world's mesh renderers through its active camera, lit by its first enabled light
-// (or a default sun): one colour per renderer, Lambert shading over a sky-lit ambient.
+// Draws the world as the player sees it through its active camera: a sky gradient, every mesh
+// renderer (primitive shapes, composed shapes or model files) in its material's colour and
+// texture, lit by the sun (the first directional light) with shadows from a shadow map, by the
+// other lights within their range and by the sky all round, faded into the distance fog of the
+// scene's atmosphere, and then the particles of every live particle system.
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/window/camera_view.hpp"
+#include "app/window/gl_program.hpp"
+#include "app/window/gpu_mesh.hpp"
+#include "app/window/model_cache.hpp"
+#include "app/window/particle_batch.hpp"
+#include "app/window/texture_cache.hpp"
 #include "platform/world.hpp"
 
 namespace app::window {
 
+// The sun's shadow map: a square depth picture of what the sun sees around the view's focus.
+struct ShadowSetup {
+    glm::mat4 light_matrix{1};  // world to the map's clip space
+    float texel = 0;            // one map pixel in the map's 0..1 coordinates
+};
+
+// An orthographic view along `sun_direction` (where the light goes) covering `radius` metres
+// about `focus`, moved in whole map pixels so the shadows' edges do not crawl as the view moves.
+ShadowSetup fit_shadow(vec3 focus, vec3 sun_direction, float radius, int map_size);
+
 class SceneRenderer {
 public:
+    SceneRenderer();
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
     // Needs a current OpenGL 3.3 core context; false with `error` when the shaders fail.
     bool init(std::string& error);
-    ~SceneRenderer();
 
+    // Draws into the framebuffer bound now (restored after the shadow pass), `width` x `height`.
     void draw(const eng::World& world, int width, int height);
 
     // Where the view stood in the last frame drawn (the active camera's or the default one).
     const ViewSetup& last_view() const { return view_; }
     int renderers_drawn() const { return drawn_; }
+    int particles_drawn() const { return particles_.particles; }
+    int lights_used() const { return lights_used_; }
 
 private:
-    struct GpuMesh {
-        unsigned vertex_array = 0, buffer = 0;
-        int vertex_count = 0;
+    struct DrawItem {
+        const GpuMesh* mesh;
+        glm::mat4 model;
+        vec4 colour;
+        unsigned texture;
+        bool world_uv;
+        float uv_scale;
     };
-    void upload(std::string_view shape);
+    void collect(const eng::World& world);
+    void draw_shadows(const ShadowSetup& shadow);
+    void draw_sky(int width, int height);
+    void draw_items(const glm::mat4& view_projection, const ShadowSetup& shadow);
+    void draw_particles(const glm::mat4& view_projection);
     void warn_unknown_shape(const std::string& shape);
 
-    unsigned program_ = 0;
-    int u_mvp_ = -1, u_model_ = -1, u_normal_matrix_ = -1, u_colour_ = -1, u_light_dir_ = -1, u_light_pos_ = -1,
-        u_point_light_ = -1, u_light_colour_ = -1, u_ambient_ = -1;
-    std::map<std::string, GpuMesh, std::less<>> meshes_;
+    GlProgram lit_, shadow_, sky_, particles_program_;
+    std::map<std::string, GpuMesh, std::less<>> primitives_;
+    TextureCache textures_;
+    ModelCache models_{textures_};
     std::set<std::string, std::less<>> warned_shapes_;
+    std::vector<DrawItem> items_;
+    ParticleBatch particles_;
+
+    unsigned shadow_framebuffer_ = 0, shadow_texture_ = 0;
+    unsigned empty_vertex_array_ = 0;
+    unsigned particle_array_ = 0, particle_buffer_ = 0;
+
+    // Per frame: the view, the sun and the air.
     ViewSetup view_;
+    vec3 sun_direction_{0.4f, -1, 0.3f};
+    vec3 sun_colour_{1, 0.97f, 0.9f};
+    vec3 zenith_{0.28f, 0.5f, 0.85f}, horizon_{0.72f, 0.82f, 0.92f}, fog_colour_{0.72f, 0.8f, 0.88f};
+    float fog_density_ = 0.004f;
+    static constexpr int max_lights = 8;
+    vec4 light_position_[max_lights]{};  // w = 0: a direction (another directional light)
+    vec4 light_colour_[max_lights]{};    // rgb times intensity, w = range
+    int lights_used_ = 0;
     int drawn_ = 0;
 };
 

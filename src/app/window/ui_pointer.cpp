@@ -14,6 +14,7 @@ UiTarget UiPointer::target_of(const Held& held) {
 void UiPointer::down(const eng::World& world, vec2 point) {
     UiTarget target = widget_at(world, point);
     held_ = {target.button, target.toggle, target.slider, target.rect};
+    if (target.button && target.button->clickable()) target.button->held = true;
     if (target.slider) press(target, point);
 }
 
@@ -24,6 +25,7 @@ void UiPointer::move(vec2 point) {
 
 void UiPointer::up(const eng::World& world, vec2 point) {
     UiTarget held = target_of(held_);
+    if (held.button) held.button->held = false;
     held_ = {};
     if (held.empty() || held.slider) return;
     if (widget_at(world, point) == held) press(held, point);

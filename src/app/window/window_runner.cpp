@@ -3,18 +3,45 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
+#include "app/scenario_runner.hpp"
+#include "app/window/frame_pacer.hpp"
 #include "app/window/game_window.hpp"
 #include "app/window/window_entry.hpp"
+#include "engine/input/input_system.hpp"
 #include "platform/log.hpp"
 
 namespace app::window {
 
 namespace {
-// Without vsync (a virtual display) the loop would spin; it keeps to about this rate instead.
-constexpr double frame_cap_seconds = 1.0 / 60.0;
+
+constexpr double default_refresh_hz = 60;
+
+// The display's rate, or 60 Hz when it does not say (virtual displays often do not).
+double refresh_rate(const GameWindow& window) {
+    SDL_DisplayMode mode{};
+    int display = window.display_index();
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return default_refresh_hz;
+}
+
+ScriptInput window_script_input(eng::World& world) {
+    ScriptInput input;
+    auto* feed = world.system<eng::InputSystem>();
+    if (!feed) return input;
+    input.key = [feed](const std::string& key, bool down) {
+        if (down) feed->key_down(key);
+        else feed->key_up(key);
+    };
+    input.mouse = [feed](float dx, float dy) { feed->mouse_move(dx, dy); };
+    input.scroll = [feed](float delta) { feed->scroll(delta); };
+    return input;
+}
+
 }  // namespace
 
 int run_game_window(Game& game, const Options& options) {
@@ -31,14 +58,44 @@ int run_game_window(Game& game, const Options& options) {
         return 2;
     }
     eng::World& world = game.world();
+    if (settings->frame_stats) window->set_overlay(true);
+
+    // With vsync the display paces the loop and the limiter only stands by, a little above the
+    // display's rate so it never holds a frame back from its vertical blank; without it the
+    // limiter keeps the loop to the display's rate.
+    double hz = refresh_rate(*window);
+    double period = window->vsync() ? 0.9 / hz : 1.0 / hz;
+    FramePacer pacer(period, [&window] { return window->clock(); },
+                     [](double seconds) { SDL_Delay(static_cast<Uint32>(std::max(0.0, seconds) * 1000)); });
+    eng::Log::info(fmt::format("frame pacing: {} at {:.0f} Hz", window->vsync() ? "vsync" : "frame limiter", hz));
+
     int code = 0;
-    double last = window->clock();
+    if (settings->setup_script) {
+        // The script's frames are the window's frames, at the script's fixed rate, so what it
+        // reaches is on screen when the countdown starts.
+        ScenarioRunner runner(world, options.fps, window_script_input(world));
+        bool open = true;
+        runner.set_frame_step([&](double seconds) {
+            if (open) open = window->pump_events();
+            window->frame(seconds);
+        });
+        int script_code = runner.run_file(*settings->setup_script, std::cerr);
+        if (script_code != 0) {
+            std::cerr << fmt::format("{}: the setup script stopped with exit code {}\n",
+                                     settings->setup_script->string(), script_code);
+            window->log_run_summary();
+            return script_code;
+        }
+    }
+
+    const double started = window->clock();
+    double last = started;
     while (!world.quit_requested()) {
         if (!window->pump_events()) break;
         double now = window->clock();
         window->frame(now - last);
         last = now;
-        double elapsed = window->clock();
+        double elapsed = window->clock() - started;
         if (settings->screenshot_after && elapsed >= *settings->screenshot_after) {
             eng::RgbaImage image;
             std::string problem = window->grab(image) ? eng::write_png(settings->screenshot_file, image)
@@ -52,11 +109,9 @@ int run_game_window(Game& game, const Options& options) {
             break;
         }
         if (options.run_for && elapsed >= *options.run_for) break;
-        if (!window->vsync()) {
-            double spent = window->clock() - now;
-            if (spent < frame_cap_seconds) SDL_Delay(static_cast<Uint32>((frame_cap_seconds - spent) * 1000));
-        }
+        pacer.wait();
     }
+    window->log_run_summary();
     window.reset();
     if (options.dump_state) {
         std::string dump_error;

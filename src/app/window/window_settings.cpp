@@ -31,6 +31,24 @@ std::optional<WindowSettings> WindowSettings::from_environment(const std::functi
         }
         settings.screenshot_file = path;
     }
+    const char* script = lookup(script_variable);
+    if (script && *script) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(script, ec)) {
+            error = fmt::format("{}: no scenario script at \"{}\"", script_variable, script);
+            return std::nullopt;
+        }
+        settings.setup_script = std::filesystem::path(script);
+    }
+    const char* stats = lookup(stats_variable);
+    if (stats && *stats) {
+        std::string value = stats;
+        if (value != "0" && value != "1") {
+            error = fmt::format("{}: expected 1 or 0, got \"{}\"", stats_variable, value);
+            return std::nullopt;
+        }
+        settings.frame_stats = value == "1";
+    }
     return settings;
 }
 

@@ -13,12 +13,19 @@ struct WindowSettings {
     int height = 720;
     std::optional<double> screenshot_after;   // real seconds
     std::filesystem::path screenshot_file = "screenshot.png";
+    // A scenario script played through the window's frames before the screenshot countdown
+    // starts, so a shot can show any screen the script reaches.
+    std::optional<std::filesystem::path> setup_script;
+    bool frame_stats = false;  // the frame-time overlay on from the start
 
     static constexpr const char* after_variable = "TR_SCREENSHOT_AFTER";
     static constexpr const char* file_variable = "TR_SCREENSHOT_FILE";
+    static constexpr const char* script_variable = "TR_SETUP_SCRIPT";
+    static constexpr const char* stats_variable = "TR_FRAME_STATS";
 
-    // Reads TR_SCREENSHOT_AFTER (seconds, 0 or more) and TR_SCREENSHOT_FILE (a PNG path) through
-    // `lookup` (the environment); nullopt with `error` naming the variable when one is bad.
+    // Reads TR_SCREENSHOT_AFTER (seconds, 0 or more), TR_SCREENSHOT_FILE (a PNG path),
+    // TR_SETUP_SCRIPT (a scenario file) and TR_FRAME_STATS ("1" or "0") through `lookup` (the
+    // environment); nullopt with `error` naming the variable when one is bad.
     static std::optional<WindowSettings> from_environment(const std::function<const char*(const char*)>& lookup,
                                                           std::string& error);
 };

@@ -171,6 +171,7 @@ void World::step(double real_seconds) {
     if (!std::isfinite(real_seconds) || real_seconds < 0) real_seconds = 0;
     double clamped = std::min(real_seconds, max_frame_seconds);
     ++frame_count_;
+    real_frame_seconds_ = clamped;
     unscaled_delta_ = static_cast<float>(clamped);
     double scaled = clamped * time_scale_;
     delta_time_ = static_cast<float>(scaled);

@@ -150,8 +150,9 @@ void check_component_rules(const SceneDocument& doc, const BuiltTree& tree, std:
 }
 
 void check_scene_rules(const SceneDocument& doc, const BuiltTree& tree, const std::vector<const GameObject*>& kept_alive,
-                       std::vector<std::string>& errors) {
+                       std::vector<std::string>& errors, SceneLookup* others) {
     SceneCheck check;
+    check.others = others;
     check.scene_name = doc.name;
     check.file = doc.file;
     check.objects.assign(tree.objects.begin(), tree.objects.end());
@@ -172,7 +173,8 @@ void check_scene_rules(const SceneDocument& doc, const BuiltTree& tree, const st
 }
 
 bool check_document(const SceneDocument& doc, TemplateLibrary* templates, bool is_scene,
-                    const std::vector<const GameObject*>& kept_alive, std::vector<std::string>& errors) {
+                    const std::vector<const GameObject*>& kept_alive, std::vector<std::string>& errors,
+                    SceneLookup* others) {
     std::size_t before = errors.size();
     World scratch;
     BuiltTree tree;
@@ -181,7 +183,7 @@ bool check_document(const SceneDocument& doc, TemplateLibrary* templates, bool i
         tree = build_document(scratch, doc, templates, true, errors);
     }
     check_component_rules(doc, tree, errors);
-    if (is_scene) check_scene_rules(doc, tree, kept_alive, errors);
+    if (is_scene) check_scene_rules(doc, tree, kept_alive, errors, others);
     return errors.size() == before;
 }
 

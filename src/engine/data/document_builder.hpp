@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/data/scene_document.hpp"
+#include "platform/validation.hpp"
 #include "platform/world.hpp"
 
 namespace eng::data {
@@ -35,11 +36,12 @@ void check_component_rules(const SceneDocument& doc, const BuiltTree& tree, std:
 
 // Every scene-level rule on the tree.
 void check_scene_rules(const SceneDocument& doc, const BuiltTree& tree, const std::vector<const GameObject*>& kept_alive,
-                       std::vector<std::string>& errors);
+                       std::vector<std::string>& errors, SceneLookup* others = nullptr);
 
 // Builds the document in a short-lived world of its own, inert, and runs every rule: all its
 // problems, without touching the running world. Scene rules run for scenes only.
 bool check_document(const SceneDocument& doc, TemplateLibrary* templates, bool is_scene,
-                    const std::vector<const GameObject*>& kept_alive, std::vector<std::string>& errors);
+                    const std::vector<const GameObject*>& kept_alive, std::vector<std::string>& errors,
+                    SceneLookup* others = nullptr);
 
 }  // namespace eng::data

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/data/json_template.hpp"
+#include "engine/data/scene_lookup.hpp"
 #include "platform/log.hpp"
 #include "platform/registration.hpp"
 
@@ -111,7 +112,8 @@ std::unique_ptr<PreparedScene> JsonSceneSource::prepare(std::string_view scene_n
     // A file whose shape is wrong is still built in the check, so one pass names every problem.
     bool shape_ok = read_document(shown, disk, std::string(scene_name), DocumentKind::scene, *doc, errors, this);
     if (!doc->root.is_object()) return nullptr;
-    bool checks_ok = check_document(*doc, this, true, kept_alive_objects(world_), errors);
+    BuildListScenes others(*this, root_, shown_root_, std::string(scene_name));
+    bool checks_ok = check_document(*doc, this, true, kept_alive_objects(world_), errors, &others);
     if (!shape_ok || !checks_ok) return nullptr;
     return std::make_unique<PreparedJsonScene>(doc, weak_from_this(), this);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -22,7 +23,11 @@ bool known_key(const std::string& n) {
         "left ctrl", "right ctrl",  "left alt",  "right alt", "up",         "down",       "left",
         "right",     "mouse 0",     "mouse 1",   "mouse 2",   "mouse 3",    "mouse 4",    "minus",
         "equals",    "comma",       "period",    "slash",     "semicolon",  "quote",      "backquote",
-        "left bracket", "right bracket", "backslash", "caps lock"};
+        "left bracket", "right bracket", "backslash", "caps lock",
+        // A game controller's buttons, by their position on the pad.
+        "gamepad a", "gamepad b", "gamepad x", "gamepad y", "gamepad start", "gamepad back",
+        "gamepad left shoulder", "gamepad right shoulder", "gamepad dpad up", "gamepad dpad down",
+        "gamepad dpad left", "gamepad dpad right"};
     if (n.size() == 1) return std::isalnum(static_cast<unsigned char>(n[0])) != 0;
     if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f') {
         int number = std::atoi(n.c_str() + 1);
@@ -50,38 +55,48 @@ std::string InputSystem::normalise(std::string_view name) {
 
 bool InputSystem::is_known(std::string_view name) { return known_key(normalise(name)); }
 
-bool InputSystem::key_down(std::string_view name) {
+std::string InputSystem::queue_key(std::string_view name, bool down) {
     std::string key = normalise(name);
     if (!known_key(key)) {
         Log::error(fmt::format("unknown key name \"{}\"", name));
-        return false;
+        return {};
     }
-    queued_.push_back({key, true});
+    queued_.push_back({key, down});
+    return key;
+}
+
+bool InputSystem::key_down(std::string_view name) {
+    std::string key = queue_key(name, true);
+    if (key.empty()) return false;
+    note("key-down " + key);
     return true;
 }
 
 bool InputSystem::key_up(std::string_view name) {
-    std::string key = normalise(name);
-    if (!known_key(key)) {
-        Log::error(fmt::format("unknown key name \"{}\"", name));
-        return false;
-    }
-    queued_.push_back({key, false});
+    std::string key = queue_key(name, false);
+    if (key.empty()) return false;
+    note("key-up " + key);
     return true;
 }
 
 bool InputSystem::press(std::string_view name) {
-    if (!key_down(name)) return false;
-    pressed_queued_.push_back(queued_.back().key);
+    std::string key = queue_key(name, true);
+    if (key.empty()) return false;
+    pressed_queued_.push_back(key);
+    note("press " + key);
     return true;
 }
 
 void InputSystem::mouse_move(float dx, float dy) {
     queued_x_ += dx;
     queued_y_ += dy;
+    note(fmt::format("mouse {:.9g} {:.9g}", dx, dy));
 }
 
-void InputSystem::scroll(float delta) { queued_scroll_ += delta; }
+void InputSystem::scroll(float delta) {
+    queued_scroll_ += delta;
+    note(fmt::format("scroll {:.9g}", delta));
+}
 
 void InputSystem::set_screen_size(int width, int height) {
     if (width <= 0 || height <= 0) {
@@ -90,6 +105,7 @@ void InputSystem::set_screen_size(int width, int height) {
     }
     width_ = width;
     height_ = height;
+    note(fmt::format("screen {} {}", width, height));
 }
 
 void InputSystem::frame_begin() {
@@ -136,8 +152,21 @@ float InputSystem::axis(std::string_view name) const {
     if (name == "Mouse X") return mouse_x_;
     if (name == "Mouse Y") return mouse_y_;
     if (name == "Mouse ScrollWheel") return scroll_;
+    for (const auto& [axis_name, value] : gamepad_axes_)
+        if (axis_name == name) return value;
     complain_once(std::string(name));
     return 0;
+}
+
+bool InputSystem::set_gamepad_axis(std::string_view name, float value) {
+    for (auto& [axis_name, held_value] : gamepad_axes_)
+        if (axis_name == name) {
+            held_value = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+            note(fmt::format("axis {:.9g} {}", held_value, axis_name));
+            return true;
+        }
+    Log::error(fmt::format("unknown gamepad axis \"{}\"", name));
+    return false;
 }
 
 void InputSystem::dump(nlohmann::json& state) const {

@@ -94,6 +94,10 @@ BulletPhysics::BulletPhysics(World& world)
 }
 
 BulletPhysics::~BulletPhysics() {
+    for (auto& [rb, body] : bodies_) {
+        auto watchers = body_watchers_;
+        for (auto& [ticket, gone] : watchers) gone(*rb);
+    }
     auto& all = live_physics();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     // The Bullet world touches its objects while it goes, so they leave it first.
@@ -271,12 +275,37 @@ void BulletPhysics::body_enabled(Rigidbody& rb) {
     }
     rebuild_body(ref);
     ref.object->setLinearVelocity(to_bt(rb.pending_velocity()));
+    pair_with_nested_bodies(ref, true);
+}
+
+namespace {
+// The body of the nearest ancestor object that has one.
+Rigidbody* body_above(const Rigidbody& rb) {
+    for (Transform* t = rb.transform().parent(); t; t = t->parent())
+        if (auto* up = t->game_object().get_component<Rigidbody>()) return up;
+    return nullptr;
+}
+}  // namespace
+
+void BulletPhysics::pair_with_nested_bodies(Body& body, bool ignore) {
+    // A body beneath another body's object (a hitbox riding on a car) never collides with it.
+    auto pair = [ignore](Body& a, Body& b) {
+        a.object->setIgnoreCollisionCheck(b.object.get(), ignore);
+        b.object->setIgnoreCollisionCheck(a.object.get(), ignore);
+    };
+    if (Rigidbody* up = body_above(*body.rb))
+        if (auto it = bodies_.find(up); it != bodies_.end()) pair(body, *it->second);
+    for (Body* other : body_order_)
+        if (other != &body && body_above(*other->rb) == body.rb) pair(body, *other);
 }
 
 void BulletPhysics::body_disabled(Rigidbody& rb) {
     auto it = bodies_.find(&rb);
     if (it == bodies_.end()) return;
+    auto watchers = body_watchers_;  // a watcher may unwatch itself
+    for (auto& [ticket, gone] : watchers) gone(rb);
     Body& body = *it->second;
+    pair_with_nested_bodies(body, false);
     std::vector<Part*> moving = body.parts;
     for (Part* p : moving) unplace(*p);
     if (body.object->isInWorld()) dynamics_->removeRigidBody(body.object.get());
@@ -360,6 +389,30 @@ void BulletPhysics::body_push(Rigidbody& rb, vec3 impulse, vec3 velocity_change)
     o.applyCentralImpulse(to_bt(impulse));
     o.setLinearVelocity(o.getLinearVelocity() + to_bt(velocity_change));
     o.activate(true);
+}
+
+btRigidBody* BulletPhysics::bullet_body(const Rigidbody& rb) const {
+    auto it = bodies_.find(&rb);
+    return it == bodies_.end() ? nullptr : it->second->object.get();
+}
+
+const Collider* BulletPhysics::struck_collider(const btCollisionObject& o, int child) {
+    if (o.getUserIndex() == lone_part) return static_cast<const Part*>(o.getUserPointer())->collider;
+    if (o.getUserIndex() != body_object) return nullptr;
+    const auto* body = static_cast<const Body*>(o.getUserPointer());
+    if (child < 0 || child >= static_cast<int>(body->parts.size())) return nullptr;
+    return body->parts[child]->collider;
+}
+
+int BulletPhysics::watch_bodies(std::function<void(const Rigidbody&)> gone) {
+    body_watchers_.emplace_back(next_watch_ticket_, std::move(gone));
+    return next_watch_ticket_++;
+}
+
+void BulletPhysics::unwatch_bodies(int ticket) {
+    body_watchers_.erase(std::remove_if(body_watchers_.begin(), body_watchers_.end(),
+                                        [ticket](const auto& w) { return w.first == ticket; }),
+                         body_watchers_.end());
 }
 
 // ---------------- following objects ----------------

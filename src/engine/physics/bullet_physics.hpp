@@ -40,8 +40,18 @@ public:
     void set_gravity(vec3 g);
     std::vector<Collider*> colliders() const;
 
-    // The Bullet world itself, for benchmarks that compare against it.
+    // The Bullet world itself, for benchmarks that compare against it and for actions (the
+    // raycast vehicles) that ride on its bodies.
     btDiscreteDynamicsWorld& bullet_world() { return *dynamics_; }
+    // The Bullet body of a live rigid body, else null.
+    btRigidBody* bullet_body(const Rigidbody& body) const;
+    // The collider behind a Bullet object that a ray struck (`child` is the compound's part index,
+    // or -1), else null.
+    static const Collider* struck_collider(const btCollisionObject& object, int child);
+    // `gone` runs just before a rigid body's Bullet body is freed, so anything holding it (a
+    // vehicle) lets go first. Returns a ticket for `unwatch_bodies`.
+    int watch_bodies(std::function<void(const Rigidbody&)> gone);
+    void unwatch_bodies(int ticket);
 
     struct Part;
     struct Body;
@@ -51,6 +61,7 @@ private:
     void unplace(Part& part);
     void rebuild_shape(Part& part);
     void rebuild_body(Body& body);
+    void pair_with_nested_bodies(Body& body, bool ignore);
     // Each returns, through its result or `replaced`, the parts that moved to another body.
     bool update_lone(Part& part);
     void update_body(Body& body, std::vector<Part*>& replaced);
@@ -73,6 +84,8 @@ private:
     std::vector<Part*> triggers_;     // trigger volumes, in registration order
     std::vector<Body*> body_order_;   // bodies, in registration order
     std::uint64_t trigger_entries_ = 0;
+    std::vector<std::pair<int, std::function<void(const Rigidbody&)>>> body_watchers_;
+    int next_watch_ticket_ = 1;
 };
 
 }  // namespace eng

@@ -1,15 +1,26 @@
 #include "platform/gui.hpp"
 
+#include <string>
+
+#include "engine/ui/gui_journal.hpp"
+
 namespace eng::gui {
 
 namespace {
 Backend* current_backend = nullptr;
-}
+InputJournal* click_journal = nullptr;
+}  // namespace
+
+void set_click_journal(InputJournal* journal) { click_journal = journal; }
 
 void set_backend(Backend* b) { current_backend = b; }
 Backend* backend() { return current_backend; }
 
-bool button(Rect rect, std::string_view caption) { return current_backend && current_backend->button(rect, caption); }
+bool button(Rect rect, std::string_view caption) {
+    bool clicked = current_backend && current_backend->button(rect, caption);
+    if (clicked && click_journal) click_journal->note_in_frame("gui " + std::string(caption));
+    return clicked;
+}
 
 void label(Rect rect, std::string_view text) { label(rect, text, Style{}); }
 

@@ -2,6 +2,11 @@
 
 #include "platform/ui.hpp"
 
+#include <fmt/format.h>
+
+#include "engine/core/input_journal.hpp"
+#include "platform/world.hpp"
+
 namespace eng {
 
 bool Slider::clickable() const { return interactable && is_active_and_enabled(); }
@@ -15,6 +20,8 @@ void Slider::set_value(float v) {
 
 bool Slider::slide(float v) {
     if (!clickable()) return false;
+    if (auto* journal = world().service<InputJournal>())
+        journal->note(fmt::format("slide {:.9g} {}", v, game_object().path()));
     set_value(v);
     return true;
 }

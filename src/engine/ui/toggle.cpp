@@ -1,5 +1,8 @@
 #include "platform/ui.hpp"
 
+#include "engine/core/input_journal.hpp"
+#include "platform/world.hpp"
+
 namespace eng {
 
 bool Toggle::clickable() const { return interactable && is_active_and_enabled(); }
@@ -12,6 +15,7 @@ void Toggle::set_is_on(bool on) {
 
 bool Toggle::toggle() {
     if (!clickable()) return false;
+    if (auto* journal = world().service<InputJournal>()) journal->note("toggle " + game_object().path());
     set_is_on(!is_on);
     return true;
 }

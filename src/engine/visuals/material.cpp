@@ -10,9 +10,19 @@ namespace eng {
 
 namespace {
 
+bool plain_name(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+           name != "." && name != "..";
+}
+
+bool texture_exists(const std::filesystem::path& root, std::string_view name) {
+    std::error_code ec;
+    return plain_name(name) && std::filesystem::is_regular_file(root / "models" / "textures" / (std::string(name) + ".png"), ec);
+}
+
 std::shared_ptr<const void> load_material(const std::filesystem::path& root, std::string_view name,
                                           std::string& error) {
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
+    if (!plain_name(name)) {
         error = "material name \"" + std::string(name) + "\" is not a plain file name";
         return nullptr;
     }
@@ -42,6 +52,23 @@ std::shared_ptr<const void> load_material(const std::filesystem::path& root, std
                 error = shown + ": /color: " + problem;
                 return nullptr;
             }
+        } else if (key == "texture") {
+            if (!value.is_string()) {
+                error = shown + ": /texture: " + detail::expected("a texture name", value);
+                return nullptr;
+            }
+            material->texture = value.get<std::string>();
+            if (!texture_exists(root, material->texture)) {
+                error = shown + ": /texture: no texture named \"" + material->texture + "\" (models/textures/" +
+                        material->texture + ".png is missing)";
+                return nullptr;
+            }
+        } else if (key == "texture_scale") {
+            if (!value.is_number() || value.get<double>() <= 0) {
+                error = shown + ": /texture_scale: " + detail::expected("a number of metres greater than 0", value);
+                return nullptr;
+            }
+            material->texture_scale = value.get<float>();
         } else {
             error = shown + ": unknown key \"" + key + "\"";
             return nullptr;

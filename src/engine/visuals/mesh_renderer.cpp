@@ -1,5 +1,6 @@
 #include <array>
 
+#include "platform/assets.hpp"
 #include "platform/registration.hpp"
 #include "platform/visuals.hpp"
 
@@ -10,6 +11,14 @@ bool MeshRenderer::is_primitive(std::string_view name) {
     for (auto p : primitives)
         if (p == name) return true;
     return false;
+}
+
+bool MeshRenderer::model_exists(const std::filesystem::path& root, std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+        name == "." || name == "..")
+        return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(root / "models" / (std::string(name) + ".obj"), ec);
 }
 
 MaterialRef MeshRenderer::material() const {
@@ -38,9 +47,13 @@ void MeshRenderer::set_color(Color color) {
 struct MeshRendererFields {
     static void describe(TypeBuilder<MeshRenderer>& t) {
         t.field("shape", &MeshRenderer::shape);
+        t.field("model", &MeshRenderer::model);
         t.field("material", &MeshRenderer::shared_material_);
         t.rule([](const MeshRenderer& r, Validation& v) {
             if (r.shape.empty()) v.fail("shape must name a primitive (box, cylinder, sphere, plane) or a model");
+            // Only the file's presence is checked: headless runs never read a model.
+            if (!r.model.empty() && !MeshRenderer::model_exists(Assets::root(), r.model))
+                v.fail("model \"" + r.model + "\" is not a model of the assets (models/" + r.model + ".obj is missing)");
         });
     }
 };

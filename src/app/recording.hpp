@@ -1,0 +1,87 @@
+#pragma once
+// Recorded runs: the seed, the saved game as it was at launch, and every input event of a run,
+// frame by frame, in a small text format; a replay feeds them to a fresh world headless and
+// steps the same frame lengths, so it ends in the same state.
+//
+//   turret-rally recording 1
+//   seed 42
+//   pref int total_coins 300
+//   pref string Name "Player"          (JSON string)
+//   click Canvas/Play                  events fed before the next frame, in order
+//   axis -0.5 Gamepad LeftX            a game controller's stick, held from the next frame on
+//   gui Start                          a GUI button taken inside the next frame
+//   step 0.016666666666666666          one frame of that many real seconds
+//   click Canvas/Home                  presses after the last frame (their handlers ran at once)
+//   end                                the run closed normally (a crashed run has no end)
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/core/input_journal.hpp"
+#include "platform/store.hpp"
+#include "platform/world.hpp"
+
+namespace app {
+
+// Writes a run as it goes: each frame is flushed to the file when the next one starts, so a
+// crash loses at most the frame it crashed in. It is also a system of the world it records,
+// so that it sees each frame begin, and F12 saves a copy of the run so far.
+class RunRecorder : public eng::System, public eng::InputJournal {
+public:
+    // Null, with `error` set, when the file cannot be written.
+    static RunRecorder* attach(eng::World& world, const std::filesystem::path& file, std::uint64_t seed,
+                               const std::vector<eng::StoreEntry>& saved_game, std::string& error);
+    ~RunRecorder() override;
+
+    void note(std::string event) override;
+    void note_in_frame(std::string event) override;
+    void frame_begin() override;
+    void frame(float dt) override;
+    // Writes the last frame and the end mark.
+    void finish();
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    RunRecorder(eng::World& world, std::filesystem::path file, std::ofstream out);
+    void write_frame();
+
+    eng::World& world_;
+    std::filesystem::path file_;
+    std::ofstream out_;
+    std::vector<std::string> pending_;        // fed since the last frame began
+    std::vector<std::string> frame_events_;   // fed before the running frame
+    std::vector<std::string> in_frame_;       // taken inside the running frame
+    std::optional<double> frame_seconds_;     // the running frame, not yet written
+    bool finished_ = false;
+};
+
+struct Recording {
+    struct Event {
+        int line = 0;
+        std::string text;  // one event line, as written
+    };
+    struct Frame {
+        std::vector<Event> events;
+        double seconds = 0;
+    };
+    std::uint64_t seed = 0;
+    std::vector<eng::StoreEntry> saved_game;
+    std::vector<Frame> frames;
+    std::vector<Event> after_last_frame;  // presses whose handlers ran after the last frame
+    bool complete = false;                // it ends with "end"
+};
+
+// Reads a recording; nullopt with `error` naming the file and line when it is not one.
+std::optional<Recording> read_recording(const std::filesystem::path& file, std::string& error);
+
+// Feeds one event line to the world as the player's input did. False, with `error` saying why,
+// when the world cannot take it (the widget is gone or cannot be pressed): the replay has left
+// the recorded run.
+bool apply_recorded_event(eng::World& world, const std::string& event, std::string& error);
+
+}  // namespace app

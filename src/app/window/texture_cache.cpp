@@ -1,0 +1,64 @@
+#include "app/window/texture_cache.hpp"
+
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO_WARNINGS
+#include <stb/stb_image.h>
+
+#include "platform/log.hpp"
+
+namespace app::window {
+
+bool read_picture(const std::filesystem::path& file, Picture& out, std::string& error) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+    if (!pixels) {
+        error = fmt::format("{}: {}", file.filename().string(), stbi_failure_reason());
+        return false;
+    }
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    stbi_image_free(pixels);
+    return true;
+}
+
+TextureCache::~TextureCache() {
+    for (auto& [file, id] : textures_)
+        if (id) glDeleteTextures(1, &id);
+}
+
+unsigned TextureCache::get(const std::filesystem::path& file) {
+    if (auto it = textures_.find(file); it != textures_.end()) return it->second;
+    Picture picture;
+    std::string error;
+    GLuint id = 0;
+    if (read_picture(file, picture, error)) {
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // Texture coordinates run up from the bottom row; the picture's rows run down from the top.
+        std::vector<std::uint8_t> flipped(picture.rgba.size());
+        const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
+        for (int y = 0; y < picture.height; ++y)
+            std::copy_n(picture.rgba.data() + static_cast<std::size_t>(y) * row, row,
+                        flipped.data() + static_cast<std::size_t>(picture.height - 1 - y) * row);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     flipped.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        eng::Log::warning(fmt::format("texture not loaded, drawn in plain colour: {}", error));
+    }
+    textures_.emplace(file, id);
+    return id;
+}
+
+}  // namespace app::window

@@ -1,0 +1,35 @@
+#pragma once
+// PNG pictures (the generated textures of assets/models/textures/) as OpenGL textures, loaded
+// once each through stb_image, repeating and mipmapped.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace app::window {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // top row first
+};
+
+// False with `error` naming the file when it cannot be read as a picture.
+bool read_picture(const std::filesystem::path& file, Picture& out, std::string& error);
+
+class TextureCache {
+public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The texture of the file, loaded on first use; 0 (with one warning per file) when it
+    // cannot be read, so the surface is drawn in its plain colour.
+    unsigned get(const std::filesystem::path& file);
+
+private:
+    std::map<std::filesystem::path, unsigned> textures_;
+};
+
+}  // namespace app::window

@@ -1,0 +1,103 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input.hpp"
+#include "platform/physics.hpp"
+#include "platform/registration.hpp"
+#include "platform/vehicles.hpp"
+#include "platform/world.hpp"
+
+namespace eng {
+
+ENG_TYPE_AS(CarCamera, CarCamera,
+            t.field("target", &CarCamera::target);
+            t.field("target_tag", &CarCamera::target_tag);
+            t.field("mode_switches", &CarCamera::mode_switches);
+            t.field("distance", &CarCamera::distance);
+            t.field("height", &CarCamera::height);
+            t.field("far_distance", &CarCamera::far_distance);
+            t.field("far_height", &CarCamera::far_height);
+            t.field("top_height", &CarCamera::top_height);
+            t.field("follow_rate", &CarCamera::follow_rate);
+            t.field("wall_margin", &CarCamera::wall_margin);
+            t.op("next_mode", &CarCamera::next_mode);
+            t.rule([](const CarCamera& c, Validation& v) {
+                if (c.distance <= 0 || c.far_distance <= 0 || c.top_height <= 0)
+                    v.fail("distance, far_distance and top_height must be above 0");
+                if (c.follow_rate < 0 || c.wall_margin < 0) v.fail("follow_rate and wall_margin must be 0 or more");
+            });)
+
+int CarCamera::mode() const {
+    const int m = mode_switches % mode_count;
+    return m < 0 ? m + mode_count : m;
+}
+
+void CarCamera::next_mode() {
+    mode_switches = mode_switches == INT32_MAX ? 0 : mode_switches + 1;
+    placed_ = false;  // a new view cuts, it does not glide across the level
+}
+
+void CarCamera::follow(Transform& followed) {
+    target = ObjectRef(followed.game_object());
+    placed_ = false;
+}
+
+void CarCamera::late_frame() {
+    if (input::key_down(world(), "c")) next_mode();
+    if (!target && !target_tag.empty()) {
+        if (GameObject* tagged = world().find_with_tag(target_tag)) target = ObjectRef(*tagged);
+    }
+    if (!target) return;
+    Transform& followed = target->transform();
+    vec3 ahead = followed.forward();
+    ahead.y = 0;
+    ahead = glm::dot(ahead, ahead) > 1e-6f ? glm::normalize(ahead) : math::forward;
+    const vec3 focus = followed.position() + math::up * 1.0f;
+
+    vec3 wanted;
+    vec3 look;
+    bool rigid = false;
+    switch (mode()) {
+        case 1:
+            wanted = followed.position() - ahead * far_distance + math::up * far_height;
+            look = focus;
+            break;
+        case 2:  // from the bonnet, looking down the road
+            wanted = followed.transform_point(vec3(0, 1.1f, 0.6f));
+            look = wanted + followed.forward() * 10.0f;
+            rigid = true;
+            break;
+        case 3:
+            wanted = followed.position() + math::up * top_height - ahead * 3.0f;  // tilted a touch: straight down has no up
+            look = followed.position();
+            break;
+        default:
+            wanted = followed.position() - ahead * distance + math::up * height;
+            look = focus;
+            break;
+    }
+
+    // Real time, so the view settles on a paused car too.
+    const float dt = world().unscaled_delta_time();
+    const float blend = (!placed_ || rigid || follow_rate <= 0) ? 1.0f : 1.0f - std::exp(-follow_rate * dt);
+    vec3 at = math::lerp(transform().position(), wanted, blend);
+    placed_ = true;
+
+    // Keep the view in front of anything solid between the car and the camera.
+    if (!rigid) {
+        const vec3 to_camera = at - focus;
+        const float length = glm::length(to_camera);
+        RaycastHit hit;
+        physics::RayQuery query;
+        query.origin = focus;
+        query.direction = to_camera;
+        query.max_distance = length;
+        query.ignore = target.get();
+        if (length > 1e-3f && physics::raycast(world(), query, hit))
+            at = focus + (to_camera / length) * std::max(hit.distance - wall_margin, 0.0f);
+    }
+    transform().set_position(at);
+    transform().look_at(look);
+}
+
+}  // namespace eng

@@ -1,0 +1,70 @@
+#include "game/frontend/Selectcar.hpp"
+
+#include "game/frontend/coin_shop.hpp"
+#include "game/state/stored_index.hpp"
+#include "platform/class_state.hpp"
+#include "platform/registration.hpp"
+
+namespace {
+const coin_shop::Keys car_keys{&keys::unlock_car, keys::Selected_Car, "car"};
+
+void rule_palette(const Selectcar& shop, eng::Validation& v) {
+    coin_shop::check(shop, v);
+    if (shop.carss.size() != shop.Cars.size())
+        v.fail("carss needs one renderer per car (" + std::to_string(shop.Cars.size()) + "), has " +
+               std::to_string(shop.carss.size()));
+    for (std::size_t i = 0; i < shop.carss.size(); ++i)
+        if (!shop.carss[i]) v.fail("carss/" + std::to_string(i) + " is not set");
+    if (shop.selected_color.empty()) v.fail("selected_color needs at least one colour");
+}
+}  // namespace
+
+int Selectcar::color_selected_number = 0;
+bool Selectcar::yes_color = false;
+ENG_CLASS_STATE(Selectcar, {
+    Selectcar::color_selected_number = 0;
+    Selectcar::yes_color = false;
+});
+
+ENG_TYPE(Selectcar,
+         t.field("Cars", &Selectcar::Cars);
+         t.state("number_cars", &Selectcar::number_cars);
+         t.field("speed", &Selectcar::speed);
+         t.field("handling", &Selectcar::handling);
+         t.field("breaked", &Selectcar::breaked);
+         t.field("total_coins", &Selectcar::total_coins);
+         t.field("buy_coins", &Selectcar::buy_coins);
+         t.field("car_coins", &Selectcar::car_coins);
+         t.state("count", &Selectcar::count);
+         t.field("speed_value", &Selectcar::speed_value);
+         t.field("handling_value", &Selectcar::handling_value);
+         t.field("breaked_value", &Selectcar::breaked_value);
+         t.field("sound_manager", &Selectcar::sound_manager);
+         t.field("equid", &Selectcar::equid);
+         t.field("nogerms", &Selectcar::nogerms);
+         t.field("Buy_button", &Selectcar::Buy_button);
+         t.field("Next_buuton", &Selectcar::Next_buuton);
+         t.op("Next_car", &Selectcar::Next_car);
+         t.op("Previous_car", &Selectcar::Previous_car);
+         t.op("Buy_Car", &Selectcar::Buy_Car);
+         t.field("carss", &Selectcar::carss);
+         t.field("selected_color", &Selectcar::selected_color);
+         t.op("color_selected", &Selectcar::color_selected);
+         t.op("quit_color_panel", &Selectcar::quit_color_panel);
+         t.rule(rule_palette);)
+
+void Selectcar::start() { coin_shop::open(*this, car_keys); }
+void Selectcar::Next_car() { coin_shop::browse(*this, car_keys, +1); }
+void Selectcar::Previous_car() { coin_shop::browse(*this, car_keys, -1); }
+void Selectcar::Buy_Car() { coin_shop::buy(*this, car_keys); }
+
+void Selectcar::color_selected(int color_number) {
+    yes_color = true;
+    color_selected_number = color_number;
+    int colour = clamp_stored_index(color_number, selected_color.size(), "palette colour");
+    if (colour < 0) return;
+    // The renderer gets its own material here, so cars that share the paint keep theirs.
+    carss[static_cast<std::size_t>(number_cars)]->set_color(selected_color[static_cast<std::size_t>(colour)]);
+}
+
+void Selectcar::quit_color_panel() {}

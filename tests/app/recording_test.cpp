@@ -1,0 +1,77 @@
+// Reading recordings: what a damaged or foreign file is told, by line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/recording.hpp"
+#include <unistd.h>
+
+namespace {
+
+std::string read_error(const std::string& text) {
+    static int serial = 0;
+    auto file = std::filesystem::temp_directory_path() /
+                ("tr_recording_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".txt");
+    std::ofstream(file) << text;
+    std::string error;
+    auto rec = app::read_recording(file, error);
+    std::filesystem::remove(file);
+    return rec ? std::string("read") : error;
+}
+
+const std::string head = "turret-rally recording 1\nseed 5\n";
+
+TEST(Recording, DamagedLinesAreRefusedNamingTheirLine) {
+    struct Case {
+        std::string text;
+        std::string expected;  // part of the error
+    };
+    const std::vector<Case> cases = {
+        {"", "is empty"},
+        {"some other file\n", ":1: not a recording"},
+        {"turret-rally recording 1\nstep 0.1\n", "no \"seed\" line"},
+        {head + "seed 6\n", ":3: \"seed\" takes one whole number, once"},
+        {head + "step -1\n", ":3: \"step\" takes a frame length"},
+        {head + "step 1e400\n", ":3: \"step\" takes a frame length"},
+        {head + "step nan\n", ":3: \"step\" takes a frame length"},
+        {head + "key-down no-such-key\n", ":3: unknown key"},
+        {head + "mouse 1\n", ":3: \"mouse\" takes two numbers"},
+        {head + "screen 0 720\n", ":3: \"screen\" takes a width and a height"},
+        {head + "click\n", ":3: \"click\" takes an object path"},
+        {head + "step 0.02\npref int \"a\" 1\n", ":4: saved values come before the first event"},
+        {head + "pref int \"a\" 99999999999\n", ":3: an int saved value is a 32-bit whole number"},
+        {head + "pref string \"a\" 5\n", ":3: a string saved value is a JSON string"},
+        {head + "pref int a 5\n", ":3: a saved value's key is a JSON string"},
+        {head + "end\nstep 0.02\n", ":4: nothing may follow \"end\""},
+        {head + "teleport Car 0 0 0\n", ":3: unknown line \"teleport\""},
+    };
+    for (const auto& c : cases) EXPECT_NE(read_error(c.text).find(c.expected), std::string::npos)
+        << "for:\n" << c.text << "got: " << read_error(c.text);
+}
+
+TEST(Recording, FramesKeepTheirEventsInOrderAndSavedValuesTheirTypes) {
+    auto file = std::filesystem::temp_directory_path() / ("tr_recording_ok_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file) << head
+                        << "pref int \"total_coins\" 300\npref string \"name \\\"x\\\"\" \"caf\\u00e9 \\\"y\\\"\"\n"
+                           "key-down left shift\nclick Canvas/Play Button\nstep 0.016666666666666666\n"
+                           "gui Start\nstep 0.02\nclick Canvas/Home\nend\n";
+    std::string error;
+    auto rec = app::read_recording(file, error);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->seed, 5u);
+    ASSERT_EQ(rec->saved_game.size(), 2u);
+    EXPECT_EQ(std::get<int>(rec->saved_game[0].value), 300);
+    EXPECT_EQ(rec->saved_game[1].key, "name \"x\"");
+    EXPECT_EQ(std::get<std::string>(rec->saved_game[1].value), "caf\u00e9 \"y\"");
+    ASSERT_EQ(rec->frames.size(), 2u);
+    ASSERT_EQ(rec->frames[0].events.size(), 2u);
+    EXPECT_EQ(rec->frames[0].events[1].text, "click Canvas/Play Button");
+    EXPECT_EQ(rec->frames[0].seconds, 0.016666666666666666);
+    EXPECT_EQ(rec->frames[1].events[0].line, 8);
+    ASSERT_EQ(rec->after_last_frame.size(), 1u);
+    EXPECT_TRUE(rec->complete);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/visuals.hpp"
+#include "platform/world.hpp"
+#include "visuals/visuals_test_support.hpp"
+
+namespace {
+
+using eng::ParticleSystem;
+using eng::vec3;
+
+ParticleSystem& make_system(eng::World& world, const nlohmann::json& fields, vec3 at = {0, 0, 0}) {
+    auto& object = world.create_object("Effect");
+    object.set_active(false);
+    object.transform().set_position(at);
+    auto& p = object.add_component<ParticleSystem>();
+    EXPECT_EQ(visuals_test::load_fields(p, fields), "");
+    object.set_active(true);
+    return p;
+}
+
+TEST(ParticleSimulation, BurstAndRateEmitAndParticlesDieAtTheirLifetime) {
+    eng::World world;
+    auto& p = make_system(world, {{"burst", 12}, {"emission_rate", 50}, {"duration", 0.5}, {"start_lifetime", 0.4},
+                                  {"start_speed", 0}});
+    EXPECT_EQ(p.particles().size(), 12u) << "the burst comes with play()";
+    for (int i = 0; i < 10; ++i) world.step(0.02);  // 0.2 s at 50 per second
+    EXPECT_NEAR(static_cast<double>(p.particles().size()), 22, 1);
+    for (int i = 0; i < 15; ++i) world.step(0.02);  // emission ends at 0.5 s
+    EXPECT_FALSE(p.is_emitting());
+    // Nothing outlives start_lifetime, so once is_alive() says no, no particle is left.
+    for (int i = 0; i < 30 && p.is_alive(); ++i) world.step(0.02);
+    EXPECT_FALSE(p.is_alive());
+    EXPECT_TRUE(p.particles().empty());
+}
+
+TEST(ParticleSimulation, TheSameRunGivesTheSameParticlesAndAnotherPlaceOthers) {
+    auto run = [](vec3 at) {
+        eng::World world;
+        auto& p = make_system(world, {{"burst", 20}, {"start_speed", 5}, {"spread", 60}, {"gravity", 9.8},
+                                      {"shape_size", {1, 0, 1}}, {"seed", 7}}, at);
+        for (int i = 0; i < 5; ++i) world.step(1.0 / 60);
+        return p.particles();
+    };
+    auto a = run({0, 0, 0}), b = run({0, 0, 0}), elsewhere = run({3, 0, 0});
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].position, b[i].position);
+        EXPECT_EQ(a[i].velocity, b[i].velocity);
+    }
+    ASSERT_EQ(a.size(), elsewhere.size());
+    EXPECT_NE(a[0].velocity, elsewhere[0].velocity) << "two effects side by side throw different sparks";
+}
+
+TEST(ParticleSimulation, ParticlesLeaveWithinTheConeFallAndFreezeWithTime) {
+    eng::World world;
+    auto& object = world.create_object("Muzzle");
+    object.set_active(false);
+    object.transform().set_rotation(eng::math::euler({0, 90, 0}));  // forward is now +x
+    auto& p = object.add_component<ParticleSystem>();
+    ASSERT_EQ(visuals_test::load_fields(p, {{"burst", 200}, {"emission_rate", 0}, {"start_speed", 10}, {"spread", 20},
+                                            {"gravity", 10}, {"start_lifetime", 5}}), "");
+    object.set_active(true);
+    const float cos_spread = std::cos(glm::radians(20.0f));
+    for (const auto& particle : p.particles())
+        EXPECT_GE(glm::dot(glm::normalize(particle.velocity), vec3{1, 0, 0}), cos_spread - 1e-4f);
+
+    float vy = p.particles()[0].velocity.y;
+    world.step(0.1);
+    EXPECT_NEAR(p.particles()[0].velocity.y, vy - 1.0f, 1e-3f) << "gravity pulls down 10 m/s each second";
+    auto before = p.particles()[0].position;
+    world.set_time_scale(0);
+    world.step(0.1);
+    EXPECT_EQ(p.particles()[0].position, before) << "a frozen game freezes its smoke too";
+}
+
+TEST(ParticleSimulation, MaxParticlesCapsEmissionAndStylesAreChecked) {
+    eng::World world;
+    auto& p = make_system(world, {{"burst", 500}, {"max_particles", 40}, {"looping", true}, {"emission_rate", 1000}});
+    EXPECT_EQ(p.particles().size(), 40u);
+    world.step(0.05);
+    EXPECT_LE(p.particles().size(), 40u);
+
+    auto& bad = world.create_object("Bad").add_component<ParticleSystem>();
+    bad.style = "glitter";
+    bad.spread = 200;
+    bad.burst = -1;
+    auto rules = visuals_test::check_rules(bad);
+    auto mentions = [&](const char* word) {
+        for (auto& r : rules)
+            if (r.find(word) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(mentions("glitter"));
+    EXPECT_TRUE(mentions("spread"));
+    EXPECT_TRUE(mentions("burst"));
+}
+
+}  // namespace
