@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/asset_check.hpp"
+#include "app/navmesh_prebake.hpp"
 #include "app/recording.hpp"
 #include "app/scenario_runner.hpp"
 #include "app/window/window_entry.hpp"
@@ -31,7 +32,7 @@ constexpr const char* store_file_name = "prefs.sqlite3";
 
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
     CLI::App cli{"Turret Rally: drive an armed car whose turrets find, aim at and shoot enemies."};
-    std::string data_dir, dump_state, script, record, replay;
+    std::string data_dir, dump_state, script, record, replay, bake_navmeshes;
     double run_for = -1;
     std::uint64_t seed = 0;
     cli.add_flag("--headless", options.headless, "run without a window or sound device, at a fixed frame rate");
@@ -45,6 +46,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     cli.add_flag("--check-assets", options.check_assets, "load and validate every scene and template, then exit");
     cli.add_option("--record", record, "write a recording of this run (seed, saved game, every input) to this file");
     cli.add_option("--replay", replay, "replay a recording headless in a fresh data folder, then exit");
+    cli.add_option("--bake-navmeshes", bake_navmeshes,
+                   "bake the navigation mesh of every scene into this folder (the build does it for assets/navmesh)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -61,6 +64,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     if (*seed_opt) options.seed = seed;
     if (*run_opt) options.run_for = run_for;
     if (!record.empty()) options.record = record;
+    if (!bake_navmeshes.empty()) options.bake_navmeshes = bake_navmeshes;
     if (!replay.empty()) {
         // The recording fixes the seed, the saved game and the length of every frame.
         for (auto [given, name] : {std::pair{options.script.has_value(), "--script"},
@@ -262,6 +266,7 @@ int run(const Options& options) {
     eng::Log::set_echo(true);
     if (options.check_assets) return check_assets(find_assets_dir(), std::cout);
     if (options.replay) return run_replay(options);
+    if (options.bake_navmeshes) return prebake_navmeshes(*options.bake_navmeshes, std::cout, std::cerr);
     Game game(options);
     eng::World& world = game.world();
     // The saved game as it was at launch, for a recording: a replay starts from the same one.

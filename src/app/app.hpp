@@ -23,6 +23,7 @@ struct Options {
     bool check_assets = false;
     std::optional<std::filesystem::path> record;  // write a recording of this run there
     std::optional<std::filesystem::path> replay;  // replay that recording headless instead
+    std::optional<std::filesystem::path> bake_navmeshes;  // refresh the shipped navigation meshes there
 };
 
 // Parses the command line. Returns an exit code to stop with (0 after --help, 2 for bad

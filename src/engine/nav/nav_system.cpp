@@ -12,6 +12,7 @@
 
 #include "nav_baker.hpp"
 #include "nav_cache.hpp"
+#include "platform/assets.hpp"
 #include "platform/log.hpp"
 
 namespace eng {
@@ -74,14 +75,24 @@ bool NavSystem::install_tile(const std::vector<unsigned char>& tile) {
     return true;
 }
 
+std::filesystem::path NavSystem::shipped_dir() {
+    const auto& root = Assets::root();
+    return root.empty() ? std::filesystem::path{} : root / "navmesh";
+}
+
 bool NavSystem::rebuild() {
     release_mesh();
     NavGeometry geometry = NavGeometry::collect(world_);
     if (geometry.empty()) return false;
     key_ = nav_content_key(geometry, settings_);
 
+    // The shipped meshes are read only: a damaged or missing one falls through to the cache.
+    if (auto dir = shipped_dir(); !dir.empty()) {
+        std::string problem;
+        if (auto tile = NavMeshCache(dir).load(key_, problem); tile && install_tile(*tile)) ++shipped_loads_;
+    }
     std::optional<NavMeshCache> cache;
-    if (!world_.data_dir().empty()) cache.emplace(world_.data_dir() / "navmesh");
+    if (!nav_ && !world_.data_dir().empty()) cache.emplace(world_.data_dir() / "navmesh");
     if (cache) {
         std::string problem;
         if (auto tile = cache->load(key_, problem)) {
@@ -325,6 +336,7 @@ void NavSystem::dump(nlohmann::json& state) const {
                            {"polygons", polygons_},
                            {"bakes", bakes_},
                            {"cache_loads", cache_loads_},
+                           {"shipped_loads", shipped_loads_},
                            {"agents", std::move(agents)}};
 }
 

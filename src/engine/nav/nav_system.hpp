@@ -2,6 +2,7 @@
 // The navigation backend: bakes (or reads from the cache) the navigation mesh of each scene
 // when it has loaded, and moves every agent through a Detour crowd once per frame.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,13 +26,17 @@ public:
     static NavSystem& ensure(World& world);
     static NavSystem* find(const World& world);
 
-    // Makes the mesh of the world's current surfaces and obstacles: from the cache in the data
-    // directory when one holds this content, else by baking (and then caching). False when
-    // there is nothing walkable.
+    // Makes the mesh of the world's current surfaces and obstacles: from the meshes shipped
+    // with the assets (assets/navmesh, made by the build) when one holds this content, else from
+    // the cache in the data directory, else by baking (and then caching). False when there is
+    // nothing walkable.
     bool rebuild();
+    // Where the meshes shipped with the assets live.
+    static std::filesystem::path shipped_dir();
     bool has_navmesh() const { return nav_ != nullptr; }
     int bake_count() const { return bakes_; }
     int cache_load_count() const { return cache_loads_; }
+    int shipped_load_count() const { return shipped_loads_; }
     std::uint64_t key() const { return key_; }
     int polygon_count() const { return polygons_; }
     const NavBakeSettings& settings() const { return settings_; }
@@ -80,6 +85,7 @@ private:
     int polygons_ = 0;
     int bakes_ = 0;
     int cache_loads_ = 0;
+    int shipped_loads_ = 0;
 };
 
 }  // namespace eng
