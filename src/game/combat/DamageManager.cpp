@@ -1,6 +1,6 @@
 #include "game/combat/DamageManager.hpp"
 
-#include <fmt/format.h>
+#include <charconv>
 
 #include "game/flow/GamePlayController.hpp"
 #include "game/flow/gp_manager.hpp"
@@ -49,7 +49,10 @@ void DamageManager::ApplyDamage(const eng::DamageRecord& record) {
 
 void DamageManager::show_health() const {
     const float f = maxhp != 0 ? static_cast<float>(HP) / static_cast<float>(maxhp) : 0.0f;
-    eng::Log::info(fmt::format("{}", f));
+    char text[32];
+    // Shortest form that reads back as the same float: 0.99, 0.5, 0.
+    auto end = std::to_chars(text, text + sizeof text, f).ptr;
+    eng::Log::info(std::string(text, end));
     GamePlayController::gm->Health_bar->set_fill_amount(f);
     GamePlayController::gm->health_no->text = std::to_string(HP);
 }
