@@ -16,6 +16,7 @@
 #include "app/window/imgui_gui.hpp"
 #include "app/window/key_names.hpp"
 #include "app/window/scene_renderer.hpp"
+#include "app/window/store_warning_painter.hpp"
 #include "app/window/ui_fonts.hpp"
 #include "app/window/ui_painter.hpp"
 #include "app/window/ui_pointer.hpp"
@@ -293,6 +294,7 @@ void GameWindow::frame(double real_seconds) {
         banners = AdPanels::banner_strips(*ledger);
     }
     paint_ads(*ImGui::GetForegroundDrawList(), m.fonts, scale, banners, m.ads.current(now), w, h);
+    paint_store_warning(*ImGui::GetForegroundDrawList(), m.fonts, scale, m.world);
     if (m.overlay) m.paint_overlay(*ImGui::GetForegroundDrawList(), w);
     ImGui::Render();
 
