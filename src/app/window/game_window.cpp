@@ -20,6 +20,7 @@
 #include "app/window/ui_fonts.hpp"
 #include "app/window/ui_painter.hpp"
 #include "app/window/ui_pointer.hpp"
+#include "platform/user_settings.hpp"
 #include "app/window/ui_scale.hpp"
 #include "engine/ads/local_ads.hpp"
 #include "engine/input/input_system.hpp"
@@ -274,6 +275,13 @@ bool GameWindow::pump_events() {
 void GameWindow::frame(double real_seconds) {
     Impl& m = *impl_;
     const double started = m.clock();
+    // The player's fullscreen setting, applied when the settings panel changes it.
+    const bool want_fullscreen = eng::user_settings(m.world).fullscreen;
+    const bool is_fullscreen = (SDL_GetWindowFlags(m.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (want_fullscreen != is_fullscreen) {
+        SDL_SetWindowFullscreen(m.window, want_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        m.feed_screen_size();
+    }
     int w = 0, h = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(m.window, &w, &h);
     SDL_GL_GetDrawableSize(m.window, &dw, &dh);
