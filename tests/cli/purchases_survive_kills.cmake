@@ -109,7 +109,11 @@ function(check_save when)
 endfunction()
 
 run_game("${WORK}/setup.txt")
+string(TIMESTAMP t0 "%s%f")
 check_save("before any purchase")
+string(TIMESTAMP t1 "%s%f")
+# A start and a stop of the game with no purchase: taken off each run's time below.
+math(EXPR boot_us "${t1} - ${t0}")
 
 # Every rerun first steps again over the guns already owned (each step saves the choice), so a
 # kill is timed past that: the time one step takes, measured on the way, times the guns owned,
@@ -135,7 +139,15 @@ foreach(k RANGE 1 ${KILLS})
   check_save("after kill ${k} at ${timeout} s")
   if(owned GREATER previous AND owned LESS all_guns)
     math(EXPR mid_run "${mid_run} + 1")
-    math(EXPR step_us "(${t1} - ${t0}) / ${owned}")
+    # On a busy machine one slow run must not push the next kill past the last purchase.
+    math(EXPR measured "(${t1} - ${t0} - ${boot_us}) / ${owned}")
+    math(EXPR ceiling "${step_us} * 3 / 2")
+    if(measured GREATER ceiling)
+      set(measured ${ceiling})
+    endif()
+    if(measured GREATER 0)
+      set(step_us ${measured})
+    endif()
   endif()
   set(previous ${owned})
   list(APPEND progress ${owned})
