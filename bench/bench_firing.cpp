@@ -22,7 +22,7 @@ namespace {
 
 constexpr int turret_count = 200;
 constexpr int steps_per_second = 50;
-constexpr int seconds = 60;
+constexpr int seconds = 60;  // of game time
 
 class Sparks : public eng::Template {
 public:
