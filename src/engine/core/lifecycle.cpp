@@ -114,7 +114,8 @@ void World::Impl::run_starts() {
             if (auto c = weak.lock()) batch.emplace_back(c->type_ ? c->type_->start_order : 0, std::move(c));
         start_queue.clear();
         std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [order, c] : batch) {
+        for (auto& entry : batch) {
+            auto& c = entry.second;  // a plain reference: clang 14 lambdas cannot capture structured bindings
             c->start_queued_ = false;
             if (c->started_ || c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
             if (doomed(*c->object_)) continue;
