@@ -57,6 +57,7 @@ void World::Impl::create_and_enable(Component& c) {
 void World::Impl::activate_tree(GameObject& object) {
     if (object.destroyed_ || object.active_in_hierarchy_ || !object.active_self_ || object.awaiting_batch_) return;
     object.active_in_hierarchy_ = true;
+    tag_set_changed(object);
     for (auto& c : object.components_) c->update_runnable();
     auto components = object.components_;
     for (auto& c : components) {
@@ -71,6 +72,7 @@ void World::Impl::activate_tree(GameObject& object) {
 void World::Impl::deactivate_tree(GameObject& object) {
     if (!object.active_in_hierarchy_) return;
     object.active_in_hierarchy_ = false;
+    tag_set_changed(object);
     for (auto& c : object.components_) c->update_runnable();
     auto components = object.components_;
     for (auto& c : components) {
@@ -112,7 +114,8 @@ void World::Impl::run_starts() {
             if (auto c = weak.lock()) batch.emplace_back(c->type_ ? c->type_->start_order : 0, std::move(c));
         start_queue.clear();
         std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [order, c] : batch) {
+        for (auto& entry : batch) {
+            auto& c = entry.second;  // a plain reference: clang 14 lambdas cannot capture structured bindings
             c->start_queued_ = false;
             if (c->started_ || c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
             if (doomed(*c->object_)) continue;
@@ -163,6 +166,7 @@ void World::Impl::destroy_now(GameObject& object) {
         auto components = o->components_;
         for (auto& c : components) destroy_component_now(*c);
         o->destroyed_ = true;
+        tag_set_changed(*o);
         ++dead_objects;
     }
     if (Transform* parent = object.transform_.parent()) {
@@ -240,6 +244,7 @@ void World::Impl::apply_pending_scene() {
     // Objects made by the old scene's disable and destroy callbacks belong to the old scene too;
     // a few passes catch them, and a scene that keeps making more is cut off with an error.
     constexpr int unload_passes = 8;
+    w.unloading_scene_ = true;
     for (int pass = 0;; ++pass) {
         std::vector<GameObject*> doomed;
         for (auto& o : w.objects_)
@@ -252,6 +257,7 @@ void World::Impl::apply_pending_scene() {
         }
         for (GameObject* o : doomed) destroy_now(*o);
     }
+    w.unloading_scene_ = false;
     compact();
     w.scene_index_ = index;
     w.scene_name_ = name;
