@@ -36,6 +36,12 @@ const std::vector<Route>& routes() {
         {"Mode1", "Mode1",
          {"Canvas/MainPanel/ModeSelect", "Canvas/Modes/EnvButton1", "Canvas/Environment1/Level{}"},
          "Unlock_levels1", 5},
+        {"Mode2", "Mode2",
+         {"Canvas/MainPanel/ModeSelect", "Canvas/Modes/EnvButton2", "Canvas/Environment2/Level{}"},
+         "Unlock_levels2", 5},
+        {"Mode3", "Mode3",
+         {"Canvas/MainPanel/ModeSelect", "Canvas/Modes/EnvButton3", "Canvas/Environment3/Level{}"},
+         "Unlock_levels3", 5},
     };
     return all;
 }
@@ -149,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, Playthrough, ::testing::ValuesIn(every_leve
                              return routes()[info.param.route].name + "_level" + std::to_string(info.param.level);
                          });
 
-// The same run on a copy of the assets whose first level's finish sits far below the ground,
-// out of any car's reach: the playthrough must report it, not pass it.
+// The same run on a copy of the assets whose first level's checkpoints sit far below the
+// ground, out of any car's reach, and whose kill target is more than the level holds: the
+// playthrough must report it, not pass it.
 TEST(PlaythroughFixture, ALevelThatCannotBeWonFailsTheRun) {
     test_support::ScratchDir dir("playthrough_unwinnable");
     const auto assets = dir.path() / "assets";
@@ -166,6 +173,16 @@ TEST(PlaythroughFixture, ALevelThatCannotBeWonFailsTheRun) {
                     moved = true;
                 }
     ASSERT_TRUE(moved) << "the fixture no longer finds level 1's checkpoints in Mode1.json";
+    // Nor can it be won by kills: it asks for more than the level holds.
+    bool raised = false;
+    for (auto& object : scene["objects"])
+        if (object.contains("components"))
+            for (auto& component : object["components"])
+                if (component.value("type", "") == "gp_manager") {
+                    component["fields"]["Enemies_Lenght"][0] = 99;
+                    raised = true;
+                }
+    ASSERT_TRUE(raised) << "the fixture no longer finds the kill objective in Mode1.json";
     std::ofstream(scene_file) << scene.dump(1);
 
     ::setenv("TR_ASSETS_DIR", assets.c_str(), 1);
