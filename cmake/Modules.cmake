@@ -12,6 +12,27 @@ function(tr_module name dir)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
+# The game's module: its include root is a folder of the build tree that holds only links to
+# src/platform and src/game, so an engine header ("engine/...") does not resolve from game code.
+# Library headers live in the system folders and still resolve; scripts/check_layering.sh (run by
+# the tests) refuses those.
+function(tr_game_module name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(root ${PROJECT_BINARY_DIR}/include-game)
+  file(MAKE_DIRECTORY ${root})
+  foreach(part platform game)
+    if(NOT IS_SYMLINK ${root}/${part})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${part} ${root}/${part} SYMBOLIC)
+    endif()
+  endforeach()
+  add_library(${name} OBJECT ${sources})
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
 # Links each existing module library directly (object libraries do not pass their objects on).
 function(tr_link_modules target)
   foreach(lib ${ARGN})

@@ -23,6 +23,7 @@
 #include "platform/log.hpp"
 #include "platform/random.hpp"
 #include "platform/store.hpp"
+#include "platform/user_settings.hpp"
 
 namespace app {
 
@@ -116,6 +117,7 @@ Game::Game(const Options& options) : options_(options) {
     if (ec) eng::Log::error(fmt::format("data directory {} cannot be created: {}", dir.string(), ec.message()));
     world_->set_data_dir(dir);
     world_->set_store(eng::open_sqlite_store(dir / store_file_name));
+    eng::user_settings(*world_);  // read at boot, so a bad file is reported at once
 
     eng::SystemOptions system_options;
     system_options.headless = options.headless;

@@ -2,18 +2,30 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "engine/data/json_scene_source.hpp"
+#include "platform/assets.hpp"
 #include "platform/log.hpp"
 
 namespace app {
 
 int check_assets(const std::filesystem::path& assets_root, std::ostream& out) {
+    // Materials, clips and settings are found through the assets root, wherever the check runs from.
+    eng::Assets::set_root(assets_root);
     std::vector<std::string> errors;
     auto scenes = eng::data::read_build_list(assets_root, "assets", errors);
     auto source = std::make_shared<eng::data::JsonSceneSource>(assets_root);
-    for (auto& scene : scenes) source->prepare(scene, errors);
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(assets_root / "scenes" / (scenes[i] + ".json"), ec)) {
+            errors.push_back(fmt::format("assets/build_list.json: /scenes/{}: there is no {}", i,
+                                         source->scene_file(scenes[i])));
+            continue;
+        }
+        source->prepare(scenes[i], errors);
+    }
     auto templates = source->template_names();
     for (auto& name : templates) {
         std::vector<std::string> template_errors;

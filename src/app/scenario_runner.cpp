@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/ads/local_ads.hpp"
+#include "engine/data/json_reader.hpp"
 #include "engine/ui/headless_gui.hpp"
 #include "platform/log.hpp"
 #include "platform/store.hpp"
@@ -35,6 +36,21 @@ double parse_number(const std::string& word, const char* what) {
     if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
         malformed(fmt::format("{} must be a number, got \"{}\"", what, word));
     return value;
+}
+
+// A run never needs more than an hour of game time per line; anything longer is a typo
+// ("wait 1e13") that would otherwise overflow the frame count or hang the run.
+constexpr double max_wait_seconds = 3600;
+
+// A VALUE of expect-field/expect-dump: JSON, or a bare word taken as a string. JSON that is
+// refused (a number past the double range, deeper than the reader's limit) is a malformed line.
+nlohmann::json expected_value(const std::string& word) {
+    nlohmann::json value;
+    std::string error;
+    bool syntax_only = true;
+    if (eng::data::parse_json(word, value, error, &syntax_only)) return value;
+    if (!syntax_only) malformed(fmt::format("VALUE cannot be used: {}", error));
+    return word;
 }
 
 long long parse_integer(const std::string& word, const char* what) {
@@ -76,8 +92,8 @@ bool json_matches(const nlohmann::json& expected, const nlohmann::json& found) {
 
 class Script {
 public:
-    Script(eng::World& world, const ScriptInput& input, std::function<void(long long)> step)
-        : world_(world), input_(input), step_(std::move(step)) {}
+    Script(eng::World& world, const ScriptInput& input, long long max_frames, std::function<void(long long)> step)
+        : world_(world), input_(input), max_frames_(max_frames), step_(std::move(step)) {}
 
     void run(const std::vector<std::string>& w) {
         const std::string& verb = w[0];
@@ -88,11 +104,13 @@ public:
             need(1, 1, "wait SECONDS");
             double s = parse_number(w[1], "SECONDS");
             if (s < 0) malformed("SECONDS must not be negative");
+            if (s > max_wait_seconds) malformed(fmt::format("SECONDS must be at most {} (one hour)", max_wait_seconds));
             step_(-std::llround(s * 1e6));  // negative: microseconds of real time
         } else if (verb == "frames") {
             need(1, 1, "frames N");
             long long n = parse_integer(w[1], "N");
             if (n < 0) malformed("N must not be negative");
+            if (n > max_frames_) malformed(fmt::format("N must be at most {} (one hour of frames)", max_frames_));
             step_(n);
         } else if (verb == "click") {
             need(1, 1, "click PATH");
@@ -183,6 +201,7 @@ public:
             else
                 need(1, 1, "expect-no-log TEXT");
             long long want = w.size() == 3 ? parse_integer(w[2], "N") : -1;
+            if (w.size() == 3 && want < 0) malformed("N must not be negative");
             std::size_t hits = 0;
             std::string first;
             for (auto& line : eng::Log::lines())
@@ -196,6 +215,7 @@ public:
         } else if (verb == "expect-count") {
             need(2, 2, "expect-count TAG N");
             long long want = parse_integer(w[2], "N");
+            if (want < 0) malformed("N must not be negative");
             auto got = world_.find_all_with_tag(w[1]).size();
             if (static_cast<long long>(got) != want)
                 failed(fmt::format("expected {} active objects tagged \"{}\", found {}", want, w[1], got));
@@ -303,8 +323,7 @@ private:
         const eng::FieldInfo* field = c.type().find_field(w[3]);
         if (!field) malformed(fmt::format("{} has no field \"{}\"", c.type_name(), w[3]));
         nlohmann::json found = field->dump(c);
-        nlohmann::json want = nlohmann::json::parse(w[4], nullptr, false);
-        if (want.is_discarded()) want = w[4];  // a bare word is a string
+        nlohmann::json want = expected_value(w[4]);
         if (!json_matches(want, found))
             failed(fmt::format("expected {}.{} of {} = {}, found {}", c.type_name(), w[3], w[1], want.dump(), found.dump()));
     }
@@ -351,7 +370,9 @@ private:
         std::string line;
         std::vector<std::string> names;
         while (std::getline(in, line)) {
-            auto event = nlohmann::json::parse(line, nullptr, false);
+            nlohmann::json event;
+            std::string error;
+            if (!eng::data::parse_json(line, event, error)) continue;
             if (event.is_object() && event.contains("name") && event["name"].is_string())
                 names.push_back(event["name"].get<std::string>());
         }
@@ -369,17 +390,23 @@ private:
         } catch (const nlohmann::json::exception&) {
             malformed(fmt::format("POINTER must be a JSON pointer such as /audio/sources/0/volume, got \"{}\"", pointer));
         }
-        nlohmann::json want = nlohmann::json::parse(value, nullptr, false);
-        if (want.is_discarded()) want = value;  // a bare word is a string
+        nlohmann::json want = expected_value(value);
         nlohmann::json state = world_.dump_state();
-        if (!state.contains(where)) failed(fmt::format("expected {} = {} in the state dump, found nothing there", pointer, want.dump()));
-        const nlohmann::json& found = state.at(where);
-        if (!json_matches(want, found))
-            failed(fmt::format("expected {} = {} in the state dump, found {}", pointer, want.dump(), found.dump()));
+        const nlohmann::json* found = nullptr;
+        try {
+            if (state.contains(where)) found = &state.at(where);
+        } catch (const nlohmann::json::exception&) {
+            // An array index past what an index can hold ("/objects/18446744073709551616").
+            malformed(fmt::format("POINTER holds an array index no array can have: \"{}\"", pointer));
+        }
+        if (!found) failed(fmt::format("expected {} = {} in the state dump, found nothing there", pointer, want.dump()));
+        if (!json_matches(want, *found))
+            failed(fmt::format("expected {} = {} in the state dump, found {}", pointer, want.dump(), found->dump()));
     }
 
     eng::World& world_;
     const ScriptInput& input_;
+    long long max_frames_;
     std::function<void(long long)> step_;
 };
 
@@ -450,7 +477,7 @@ int ScenarioRunner::run_file(const std::filesystem::path& script, std::ostream& 
 
 int ScenarioRunner::run_text(const std::string& shown_name, const std::string& text, std::ostream& out) {
     // Wait lengths arrive as microseconds of real time, so that 3.5 s at 60 fps is 210 frames.
-    Script script(world_, input_, [this](long long n) {
+    Script script(world_, input_, static_cast<long long>(max_wait_seconds) * fps_, [this](long long n) {
         if (n < 0) n = std::llround(static_cast<double>(-n) * 1e-6 * fps_);
         step_frames(n);
     });
@@ -474,6 +501,10 @@ int ScenarioRunner::run_text(const std::string& shown_name, const std::string& t
             else
                 out << fmt::format("{}:{}: {}\n", shown_name, number, stop.message);
             return stop.code;
+        } catch (const std::exception& e) {
+            // Whatever else a line trips over, it stops the script here, naming the line.
+            out << fmt::format("{}:{}: the line cannot run: {}: {}\n", shown_name, number, e.what(), line);
+            return 2;
         }
     }
     return 0;

@@ -58,6 +58,8 @@ public:
     bool mute = false;
     bool loop = false;
     bool play_on_awake = true;
+    // Music is heard at the player's music volume, every other sound at the effects volume.
+    bool music = false;
 
     // Plays `clip` from its start, replacing what this source's own clip was playing.
     void play();

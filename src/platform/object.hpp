@@ -29,7 +29,8 @@ public:
 namespace detail {
 bool is_destroyed(const GameObject& object);
 bool is_destroyed(const Component& component);
-[[noreturn]] void throw_null_reference(const char* type_name);
+// The message names the type as the game knows it (its reflected name), else its C++ name.
+[[noreturn]] void throw_null_reference(const std::type_info& type);
 }  // namespace detail
 
 // A reference to a scene object or component. It reads empty once its target has been
@@ -54,7 +55,7 @@ public:
     T* operator->() const { return &**this; }
     T& operator*() const {
         T* raw = get();
-        if (!raw) detail::throw_null_reference(typeid(T).name());
+        if (!raw) detail::throw_null_reference(typeid(T));
         return *raw;
     }
     explicit operator bool() const { return get() != nullptr; }

@@ -59,6 +59,9 @@ struct TypeInfo {
     const std::type_info* base_type = nullptr;  // resolved on use: registration order is free
     std::function<std::shared_ptr<Component>()> create;  // null for abstract types
     std::uint32_t callbacks = 0;
+    // Within one start pass, components of a lower order start first; equal orders keep the
+    // order in which they were queued (creation order at a scene load).
+    int start_order = 0;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     std::vector<std::function<void(const Component&, Validation&)>> rules;
@@ -104,6 +107,13 @@ public:
     template <class... A>
     TypeBuilder& op(std::string name, void (T::*fn)(A...));
 
+    // For services that other behaviours reach from their own start: a negative order starts this
+    // type before the ordinary ones of the same pass, wherever it sits in the scene.
+    TypeBuilder& start_order(int order) {
+        info_.start_order = order;
+        return *this;
+    }
+
     TypeBuilder& rule(std::function<void(const T&, Validation&)> check) {
         info_.rules.push_back([check = std::move(check)](const Component& c, Validation& v) {
             check(static_cast<const T&>(c), v);
@@ -120,6 +130,10 @@ private:
 namespace detail {
 void register_type_done(TypeInfo& info);
 }
+
+// A C++ type as messages name it: its reflected name when it registered one, else its
+// demangled C++ name; never the compiler's mangled form.
+std::string readable_type_name(const std::type_info& type);
 
 template <class T>
 struct TypeRegistration {

@@ -130,8 +130,7 @@ template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static std::string kind() { return "component:" + type_name(); }
     static std::string type_name() {
-        const TypeInfo* info = TypeRegistry::find(typeid(T));
-        return info ? info->name : typeid(T).name();
+        return readable_type_name(typeid(T));
     }
     static json dump(const Ref<T>& r) { return detail::dump_component_ref(r.get()); }
     static std::string load(Ref<T>& r, const json& j, LoadContext& ctx) {

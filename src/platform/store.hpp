@@ -35,6 +35,10 @@ public:
     virtual void begin_group() = 0;
     virtual bool commit_group() = 0;
     virtual void rollback_group() = 0;
+
+    // Why nothing of this run can be kept, in plain words for the player ("Progress cannot be
+    // saved: ..."); empty for a store whose writes land.
+    virtual std::string unsaved_reason() const { return {}; }
 };
 
 // Commits on commit(); rolls back if it goes out of scope first.
@@ -57,8 +61,11 @@ private:
 };
 
 // Opens the SQLite store at `file` (its folder is created). A file that cannot be read as a
-// store is moved aside as "<file>.corrupt-<timestamp>", a warning names both paths, and a fresh
-// store starts in its place.
+// store (or a write-ahead log beside it that cannot be) is moved aside as
+// "<file>.corrupt-<timestamp>", a warning names both paths, and a fresh store starts in its
+// place. A store that cannot be written (read-only folder or disk, no permission, full disk)
+// opens read-only so saved progress still shows; its writes fail, and unsaved_reason() says why.
+// Only when the file cannot even be read does a memory store stand in, with the same reason.
 std::unique_ptr<Store> open_sqlite_store(const std::filesystem::path& file);
 
 // A store that lives in memory only, for tests and tools.

@@ -32,22 +32,34 @@ struct FieldCodec<UiBinding> {
     static std::string load(UiBinding& b, const json& j, LoadContext& ctx);
 };
 
-// Where a widget sits on screen, in pixels: `anchor` is a point of the parent rectangle (or of
-// the screen) as fractions 0..1 from the top-left, `position` the offset of the widget's
-// pivot from it, `size` its width and height.
+// Where a widget sits on screen: `anchor` is a point of the parent rectangle (or of the
+// screen) as fractions 0..1 from the top-left, `position` the offset of the widget's pivot
+// from it, `size` its width and height, in layout pixels. With `anchor_max` set (each axis
+// at least 0) the widget spans the parent from `anchor` to `anchor_max` on that axis, `size`
+// adding to the span (a negative size leaves a margin), so a full-screen panel is
+// anchor [0, 0], anchor_max [1, 1], size [0, 0].
+// A `modal` widget takes every press while it is on screen: a button, toggle or slider outside
+// the topmost active modal cannot be pressed.
 class RectTransform : public Component {
 public:
     vec2 anchor{0.5f, 0.5f};
+    vec2 anchor_max{-1, -1};
     vec2 pivot{0.5f, 0.5f};
     vec2 position{0, 0};
     vec2 size{100, 30};
+    bool modal = false;
 
     struct Rect {
         float x, y, width, height;
     };
-    // The rectangle from the top-left corner of a screen of that size.
+    // The rectangle from the top-left corner of a screen of that size, in layout pixels.
     Rect screen_rect(vec2 screen_size) const;
 };
+
+// The topmost modal widget on screen (the last active modal in hierarchy order), or none.
+const RectTransform* topmost_modal(const World& world);
+// Whether a modal on screen keeps this widget from being pressed.
+bool behind_modal(const Component& widget);
 
 class Text : public Component {
 public:
@@ -60,8 +72,13 @@ class Image : public Component {
 public:
     float fill_amount = 1;  // 0..1
     Color color{1, 1, 1, 1};
+    // A simple symbol the window draws in the middle of the image, in `icon_color`: one of
+    // image_icons() ("lock", "pause", "home", "left", "right", "up", "down"), or none.
+    std::string icon;
+    Color icon_color{1, 1, 1, 1};
     void set_fill_amount(float amount);  // clamps to 0..1
 };
+const std::vector<std::string>& image_icons();
 
 class Button : public Component {
 public:

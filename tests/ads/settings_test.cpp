@@ -58,6 +58,27 @@ TEST(Settings, MalformedJsonNamesWhereTheTextGoesWrong) {
     EXPECT_NE(s.problems()[0].find("line 3"), std::string::npos) << s.problems()[0];
 }
 
+TEST(Settings, OutOfRangeNumbersDeepValuesAndRepeatedKeysAreRefusedWithTheirPath) {
+    struct Case {
+        std::string text;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {R"({"rate_url": "https://a", "level": 1e400})", "/level: number out of range: 1e400"},
+        {R"({"rate_url": "https://a", "rate_url": "https://b"})",
+         "/rate_url: duplicate key \"rate_url\" (line 1, and again at line 1)"},
+        {"{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "/x/0/0/0/0/0"},
+    };
+    for (const auto& c : cases) {
+        eng::LogCapture log;
+        auto s = eng::Settings::from_text(c.text, "assets/settings.json");
+        ASSERT_EQ(s.problems().size(), 1u);
+        EXPECT_NE(s.problems()[0].find("assets/settings.json: malformed JSON (" + c.problem), std::string::npos)
+            << s.problems()[0];
+        EXPECT_EQ(s.get_or("rate_url", "none"), "none");
+    }
+}
+
 TEST(Settings, TheRunningGameReadsSettingsJsonUnderTheAssetsRoot) {
     ScratchDir dir;
     auto old_root = eng::Assets::root();

@@ -129,10 +129,26 @@ TEST_F(Runner, FirstFailedExpectationStopsWithLineAndWhatWasFound) {
 
 TEST_F(Runner, LinesThatCannotRunStopWithExitTwoAndTheReason) {
     struct Case {
-        const char* script;
-        const char* message;
+        std::string script;
+        std::string message;
     };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const Case cases[] = {
+        {"wait 1e13", "play.txt:1: SECONDS must be at most 3600 (one hour): wait 1e13\n"},
+        {"wait 3600.5", "play.txt:1: SECONDS must be at most 3600 (one hour): wait 3600.5\n"},
+        {"frames 216001", "play.txt:1: N must be at most 216000 (one hour of frames): frames 216001\n"},
+        {"frames 99999999999999999999",
+         "play.txt:1: N must be an integer, got \"99999999999999999999\": frames 99999999999999999999\n"},
+        {"expect-log hello -1", "play.txt:1: N must not be negative: expect-log hello -1\n"},
+        {"expect-count player -1", "play.txt:1: N must not be negative: expect-count player -1\n"},
+        {"expect-dump /objects/18446744073709551616 1",
+         "play.txt:1: POINTER holds an array index no array can have: \"/objects/18446744073709551616\": "
+         "expect-dump /objects/18446744073709551616 1\n"},
+        {"expect-dump /time 1e400", "play.txt:1: VALUE cannot be used: /: number out of range: 1e400: expect-dump /time 1e400\n"},
+        {"expect-field Root RunnerProbe score " + deep,
+         "play.txt:1: VALUE cannot be used: /0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0"
+         "/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0: nested deeper than 64 levels: expect-field Root RunnerProbe score " +
+             deep + "\n"},
         {"jump 3", "play.txt:1: unknown verb \"jump\": jump 3\n"},
         {"wait", "play.txt:1: usage: wait SECONDS: wait\n"},
         {"wait soon", "play.txt:1: SECONDS must be a number, got \"soon\": wait soon\n"},

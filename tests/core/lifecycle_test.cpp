@@ -2,6 +2,9 @@
 // destroy, deferred destruction and references that read empty afterwards.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <typeinfo>
+
 #include "platform/class_state.hpp"
 #include "platform/log.hpp"
 #include "probe.hpp"
@@ -237,6 +240,87 @@ TEST(LifecycleReentry, AnObjectSwitchedBackOnFromItsDisableIsNotLeftHalfDisabled
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "child.disabled"), 0);
     EXPECT_EQ(later.frames, 3);
     EXPECT_EQ(child.frames, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Registered with a start order ahead of the ordinary types, as a service that others reach
+// from their own start is.
+class EarlyProbe : public Probe {};
+// Not registered at all: messages can only name it by its C++ name.
+class UnlistedProbe : public Probe {};
+
+// Creates an ordinary probe, then an early one, from its own start.
+class Spawner : public Probe {
+public:
+    void start() override {
+        Probe::start();
+        eng::World::CreationBatch batch(world());
+        add_probe(world().create_object("spawned"), *journal, "spawned");
+        auto& early = world().create_object("spawned early").add_component<EarlyProbe>();
+        early.journal = journal;
+        early.label = "spawned early";
+    }
+};
+
+}  // namespace
+
+ENG_TYPE(EarlyProbe, t.base<Probe>(); t.start_order(-5);)
+
+namespace {
+
+Journal starts_of(const Journal& journal) {
+    Journal out;
+    for (auto& line : journal)
+        if (line.ends_with(".start")) out.push_back(line);
+    return out;
+}
+
+TEST(LifecycleStartOrder, ALowerStartOrderStartsFirstThenCreationOrder) {
+    eng::World world;
+    Journal journal;
+    {
+        eng::World::CreationBatch batch(world);
+        add_probe(world.create_object("caller"), journal, "caller");
+        auto& service = world.create_object("service").add_component<EarlyProbe>();
+        service.journal = &journal;
+        service.label = "service";
+        add_probe(world.create_object("other"), journal, "other");
+        auto& spawner = world.create_object("spawner").add_component<Spawner>();
+        spawner.journal = &journal;
+        spawner.label = "spawner";
+    }
+    frame(world);
+    EXPECT_EQ(starts_of(journal), (Journal{"service.start", "caller.start", "other.start", "spawner.start",
+                                           "spawned early.start", "spawned.start"}))
+        << "what a start creates starts in the same pass, after its batch and in start order too";
+    ASSERT_NE(eng::TypeRegistry::find("EarlyProbe"), nullptr);
+    EXPECT_EQ(eng::TypeRegistry::find("Probe")->start_order, 0);
+}
+
+TEST(LifecycleNullReference, NamesTheTypeAsTheGameKnowsIt) {
+    struct Case {
+        std::function<void()> deref;
+        std::string type_name;
+        const char* mangled;
+    };
+    const Case cases[] = {
+        {[] { (void)eng::Ref<Probe>{}->frames; }, "Probe", typeid(Probe).name()},
+        {[] { (void)eng::Ref<EarlyProbe>{}->frames; }, "EarlyProbe", typeid(EarlyProbe).name()},
+        {[] { (void)eng::Ref<UnlistedProbe>{}->frames; }, "(anonymous namespace)::UnlistedProbe",
+         typeid(UnlistedProbe).name()},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.deref();
+            ADD_FAILURE() << "no throw for " << c.type_name;
+        } catch (const eng::NullReference& e) {
+            EXPECT_EQ(std::string(e.what()), "reference to a missing or destroyed " + c.type_name);
+            EXPECT_EQ(std::string(e.what()).find(c.mangled), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

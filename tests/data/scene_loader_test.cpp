@@ -96,6 +96,10 @@ const std::string loader_clip_registered = [] {
     eng::Assets::register_kind("loader_clip", [](const std::filesystem::path&, std::string_view name, std::string& err)
                                                   -> std::shared_ptr<const void> {
         if (name == "engine" || name == "horn") return std::make_shared<LoaderClip>(LoaderClip{std::string(name)});
+        if (name == "cracked") {
+            err = "assets/clips/cracked.json: /rate: expected a number, got a string";
+            return nullptr;
+        }
         err = "no clip named \"" + std::string(name) + "\"";
         return nullptr;
     });
@@ -155,9 +159,19 @@ TEST(SceneLoader, RefusesMalformedScenesWithOneMessagePerProblem) {
           f + "/objects/0/components/0/fields/spawn: no template named \"nothing\""}},
         {"unknown asset", scene_with("Bad", probe_object(R"("clip": "whistle")")),
          {f + "/objects/0/components/0/fields/clip: unknown asset \"whistle\""}},
+        {"broken asset file names itself",
+         scene_with("Bad", probe_object(R"("clip": "cracked")") +
+                               R"(, {"id": "q", "components": [{"type": "LoaderProbe", "fields": {"clip": "cracked"}}]})"),
+         {"assets/clips/cracked.json: /rate: expected a number, got a string",
+          f + "/objects/0/components/0/fields/clip: unknown asset \"cracked\"",
+          f + "/objects/1/components/0/fields/clip: unknown asset \"cracked\""}},
         {"bad transform", scene_with("Bad", R"({"transform": {"position": [1, 2]}})"),
          {f + "/objects/0/transform/position: expected an array of 3 numbers, got an array"}},
         {"unknown object key", scene_with("Bad", R"({"nmae": "x"})"), {f + "/objects/0/nmae: unknown key \"nmae\""}},
+        {"number past the double range", scene_with("Bad", R"({"transform": {"position": [1, 1e400, 0]}})"),
+         {f + "/objects/0/transform/position/1: number out of range: 1e400"}},
+        {"key given twice", "{\"scene\": \"Bad\", \"objects\": [{\"name\": \"a\",\n \"name\": \"b\"}]}",
+         {f + "/objects/0/name: duplicate key \"name\" (line 1, and again at line 2)"}},
         {"error deep in the tree", scene_with("Bad", R"({"children": [{}, {"components": [{"type": "LoaderProbe", "fields": {"count": true}}]}]})"),
          {f + "/objects/0/children/1/components/0/fields/count: expected an integer, got a boolean"}},
         {"every problem of the file",
@@ -181,6 +195,23 @@ TEST(SceneLoader, RefusesMalformedScenesWithOneMessagePerProblem) {
                 EXPECT_EQ(errors[i], c.messages[i]);
         }
     }
+}
+
+TEST(SceneLoader, DeepValuesAndOutOfRangeNumbersAreRefusedInScenesAndTemplates) {
+    AssetsFolder folder;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    folder.scene("Deep", scene_with("Deep", probe_object(R"("label": )" + deep)));
+    folder.tmpl("Huge", R"({"template": "Huge", "object": {"components": [{"type": "LoaderProbe", "fields": {"range": -1e400}}]}})");
+    folder.scene("UsesHuge", scene_with("UsesHuge", probe_object(R"("spawn": "@Huge")")));
+    bool prepared = true;
+    auto errors = prepare_errors(folder, "Deep", prepared);
+    EXPECT_FALSE(prepared);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], ::testing::StartsWith("assets/scenes/Deep.json: /objects/0/components/0/fields/label/0/0/0"));
+    EXPECT_THAT(errors[0], ::testing::EndsWith("nested deeper than 64 levels"));
+    errors = prepare_errors(folder, "UsesHuge", prepared);
+    EXPECT_FALSE(prepared);
+    EXPECT_THAT(errors, ::testing::Contains("assets/templates/Huge.json: /object/components/0/fields/range: number out of range: -1e400"));
 }
 
 TEST(SceneLoader, MissingSceneFileAndBadNamesAreRefused) {
@@ -376,6 +407,10 @@ TEST(BuildList, ReadsTheScenesInOrderAndNamesItsProblems) {
         {R"({"scenes": []})", {}, "assets/build_list.json: /scenes: the build list is empty"},
         {R"({"scene": []})", {}, "assets/build_list.json: /scenes: expected an array of scene names"},
         {R"({"scenes": [)", {}, "assets/build_list.json: parse error at line 1"},
+        {R"({"scenes": ["Splash", "../Secret", ""]})", {}, "assets/build_list.json: /scenes/1: \"../Secret\" is not a usable scene name"},
+        {R"({"scenes": ["Splash"], "scenes": ["MainMenu"]})", {},
+         "assets/build_list.json: /scenes: duplicate key \"scenes\" (line 1, and again at line 1)"},
+        {R"({"scenes": ["Splash", 1e400]})", {}, "assets/build_list.json: /scenes/1: number out of range: 1e400"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -387,7 +422,7 @@ TEST(BuildList, ReadsTheScenesInOrderAndNamesItsProblems) {
         if (c.error.empty())
             EXPECT_TRUE(errors.empty());
         else {
-            ASSERT_EQ(errors.size(), 1u);
+            ASSERT_FALSE(errors.empty());
             EXPECT_THAT(errors[0], HasSubstr(c.error));
         }
     }

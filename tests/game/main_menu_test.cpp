@@ -17,6 +17,7 @@
 #include "game/services/admobads.hpp"
 #include "game/state/prefs_keys.hpp"
 #include "menu_fixture.hpp"
+#include "platform/user_settings.hpp"
 #include "platform/assets.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(TimeScales, FreeModeDelay,
 
 // ---------------------------------------------------------------- vehicle view
 
-TEST_F(MainMenu, TheVehicleViewSwapsTheCamerasAndLeavingItHidesTheFooterButNotTheModes) {
+TEST_F(MainMenu, TheVehicleViewSwapsTheCamerasAndItsBackButtonClosesTheChooser) {
     open_menu();
     auto& root = object("CameraRoot");
     auto& vehicle_camera = component<eng::VehicleCameraController>("CameraRoot/Camera");
@@ -247,11 +248,37 @@ TEST_F(MainMenu, TheVehicleViewSwapsTheCamerasAndLeavingItHidesTheFooterButNotTh
     frames(10);
     EXPECT_TRUE(eng::math::rotation_equals(root.transform().rotation(), before)) << "the root stands still";
 
-    ASSERT_TRUE(click("Canvas/Carsfooter/Back"));
+    // The handler itself leaves the chooser as it is; the Back button's binding closes it, so
+    // no dead panel stays on screen over the main panel.
+    component<mainmenucontroller>("Menu").Onbackgarageclick();
     EXPECT_FALSE(vehicle_camera.enabled());
     EXPECT_TRUE(rotator.enabled());
     EXPECT_FALSE(active("Canvas/Carsfooter"));
     EXPECT_TRUE(active("Canvas/Modes"));
+    component<mainmenucontroller>("Menu").OnModeSelectClick();
+    object("Canvas/Carsfooter").set_active(true);
+
+    ASSERT_TRUE(click("Canvas/Carsfooter/Back"));
+    EXPECT_FALSE(vehicle_camera.enabled());
+    EXPECT_TRUE(rotator.enabled());
+    EXPECT_FALSE(active("Canvas/Carsfooter"));
+    EXPECT_FALSE(active("Canvas/Modes"));
+    EXPECT_TRUE(active("Canvas/MainPanel"));
+}
+
+TEST_F(MainMenu, ALevelPanelReplacesTheChooserAndTakesEveryPressUntilItCloses) {
+    open_menu();
+    ASSERT_TRUE(click("Canvas/MainPanel/ModeSelect"));
+    ASSERT_TRUE(click("Canvas/Modes/EnvButton1"));
+    EXPECT_TRUE(active("Canvas/Environment1"));
+    EXPECT_FALSE(active("Canvas/Modes")) << "the pop-up never overlaps the chooser";
+    EXPECT_FALSE(click("Canvas/Carsfooter/Back")) << "the footer waits under the modal level panel";
+    EXPECT_TRUE(lock_shown(0, 1));
+    EXPECT_EQ(object(level_path(0, 1) + "/Lock").get_component<eng::Image>()->icon, "lock");
+    ASSERT_TRUE(click("Canvas/Environment1/Close"));
+    EXPECT_FALSE(active("Canvas/Environment1"));
+    EXPECT_TRUE(active("Canvas/Modes"));
+    ASSERT_TRUE(click("Canvas/Carsfooter/Back"));
     EXPECT_TRUE(active("Canvas/MainPanel"));
 }
 
@@ -264,6 +291,29 @@ TEST_F(MainMenu, TheMusicSliderSetsTheMusicVolume) {
     EXPECT_FLOAT_EQ(music.volume, 0.3f);
     ASSERT_TRUE(component<eng::Slider>("Canvas/MainPanel/MusicVolume").slide(4.0f));
     EXPECT_FLOAT_EQ(music.volume, 1.0f) << "the slider's range bounds the volume";
+}
+
+TEST_F(MainMenu, MusicEffectsAndFullscreenHoldAtTheNextLaunch) {
+    open_menu();
+    ASSERT_TRUE(component<eng::Slider>("Canvas/MainPanel/MusicVolume").slide(0.3f));
+    ASSERT_TRUE(click("Canvas/MainPanel/Settings"));
+    EXPECT_FALSE(click("Canvas/MainPanel/ModeSelect")) << "the settings panel is modal";
+    ASSERT_TRUE(component<eng::Slider>("Canvas/SettingsPanel/EffectsVolume").slide(0.4f));
+    ASSERT_TRUE(component<eng::Toggle>("Canvas/SettingsPanel/Fullscreen").toggle());
+    EXPECT_EQ(component<eng::Text>("Canvas/SettingsPanel/Keys").text, "Drive W A S D, pause Escape");
+    ASSERT_TRUE(click("Canvas/SettingsPanel/Close"));
+    EXPECT_FALSE(active("Canvas/SettingsPanel"));
+
+    relaunch();
+    open_menu();
+    EXPECT_FLOAT_EQ(component<eng::Slider>("Canvas/MainPanel/MusicVolume").value, 0.3f);
+    EXPECT_FLOAT_EQ(component<eng::AudioSource>("Music").volume, 0.3f) << "the music plays at the kept volume";
+    const auto& kept = eng::user_settings(world());
+    EXPECT_FLOAT_EQ(kept.effects_volume, 0.4f);
+    EXPECT_TRUE(kept.fullscreen);
+    ASSERT_TRUE(click("Canvas/MainPanel/Settings"));
+    EXPECT_FLOAT_EQ(component<eng::Slider>("Canvas/SettingsPanel/EffectsVolume").value, 0.4f);
+    EXPECT_TRUE(component<eng::Toggle>("Canvas/SettingsPanel/Fullscreen").is_on);
 }
 
 TEST_F(MainMenu, RateAndMoreGamesOpenTheirSettingsAddresses) {

@@ -39,6 +39,15 @@ protected:
             if (c == '/') c = '_';
         data_dir_ = std::filesystem::temp_directory_path() / folder;
         std::filesystem::remove_all(data_dir_);
+        launch();
+    }
+    // A fresh run of the game on the same data directory, as the player's next launch.
+    void relaunch() {
+        game_.reset();
+        eng::ClassState::reset_all();
+        launch();
+    }
+    void launch() {
         eng::reload_settings();
         app::Options options;
         options.headless = true;

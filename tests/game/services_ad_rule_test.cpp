@@ -1,11 +1,17 @@
 // The scene rule that keeps the ad layer reachable from every scene that calls it.
 #include <gtest/gtest.h>
 
+#include "game/flow/GamePlayController.hpp"
 #include "game/services_fixture.hpp"
+#include "platform/log.hpp"
 #include "platform/validation.hpp"
 
 using namespace services_test;
 using Strings = std::vector<std::string>;
+
+// An adapter that starts after the ordinary behaviours, as a layer without its start order would.
+class late_admobads : public admobads {};
+ENG_TYPE(late_admobads, t.base<admobads>(); t.start_order(10);)
 
 namespace {
 
@@ -103,6 +109,55 @@ TEST_F(AdLayerRuleTest, TheGameFlowBehavioursCountAsCallers) {
         EXPECT_EQ(problems[0].rfind(std::string("\"Flow\" (") + type + ") calls the ad layer, but no showads", 0), 0u)
             << problems[0];
     }
+}
+
+// A level whose controller comes ahead of the ad layer in the scene: the layer still starts
+// first, so the controller's start hides the banner instead of meeting an empty reference.
+TEST_F(AdLayerRuleTest, ALevelControllerAheadOfTheAdLayerFindsItStarted) {
+    install_ads();
+    scenes->scenes["Level"] = [](eng::World& w) {
+        eng::World::CreationBatch batch(w);
+        w.create_object("GameController").add_component<GamePlayController>().play_mode = true;
+        add_ad_layer(w);
+    };
+    eng::LogCapture log;
+    open({"Level"});
+    EXPECT_FALSE(log.contains("null reference")) << log.texts().size() << " lines";
+    ASSERT_EQ(ledger().banners().size(), 1u);
+    EXPECT_TRUE(ledger().banners()[0]->loaded);
+    EXPECT_FALSE(ledger().banners()[0]->on_screen()) << "the controller's start hid the banner";
+
+    eng::GameObject* flow = world->find_path("GameController");
+    eng::GameObject* layer = world->find_path("Ads");
+    EXPECT_EQ(check({flow, layer}), Strings{}) << "the rule agrees";
+}
+
+TEST_F(AdLayerRuleTest, APartThatWouldStartAfterAStartCallerIsRefusedByItsGameName) {
+    // The rule reads the data; no frame runs.
+    auto& flow = world->create_object("GameController");
+    flow.add_component<GamePlayController>().play_mode = true;
+    auto& layer = world->create_object("Ads");
+    layer.add_component<late_admobads>();
+    layer.add_component<placementads>();
+    layer.add_component<showads>();
+    Strings problems = check({&flow, &layer});
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "\"GameController\" (GamePlayController) reaches the ad layer from its start, but the "
+                           "admobads on \"Ads\" starts after it");
+    EXPECT_EQ(check({&flow}, {&layer}), Strings{}) << "kept alive from an earlier scene, it has started already";
+}
+
+// Without the layer (a scene built past every check) the controller's empty reference is logged
+// with the adapter's game name.
+TEST_F(AdLayerRuleTest, AnEmptyAdLayerReferenceIsLoggedByTheGameName) {
+    install_ads();
+    scenes->scenes["Level"] = [](eng::World& w) {
+        w.create_object("GameController").add_component<GamePlayController>().play_mode = true;
+    };
+    eng::LogCapture log;
+    open({"Level"});
+    EXPECT_TRUE(log.contains("reference to a missing or destroyed admobads"));
+    EXPECT_FALSE(log.contains(typeid(admobads).name()));
 }
 
 }  // namespace

@@ -71,6 +71,12 @@ const BadFileCase bad_file_cases[] = {
          write_bytes(file, bytes);
      },
      "integrity check failed: Page"},
+    // SQLite takes a file shorter than its header for an empty one and writes a fresh store over it.
+    {"a single byte", [](const fs::path& file) { write_bytes(file, "x"); }, "only 1 byte long, too short for a store"},
+    {"a single zero byte", [](const fs::path& file) { write_bytes(file, std::string(1, '\0')); },
+     "only 1 byte long, too short for a store"},
+    {"the start of a header only", [](const fs::path& file) { write_bytes(file, sqlite_header_then(std::string(83, '\0'))); },
+     "only 99 bytes long, too short for a store"},
     {"cut short",
      [](const fs::path& file) {
          write_full_store(file);
@@ -197,18 +203,21 @@ TEST(SqliteStoreRecovery, WhenNoFileStoreCanBeOpenedAMemoryStoreStandsIn) {
     struct Case {
         const char* name;
         std::function<fs::path(const ScratchDir&)> make;  // returns the store path to open
+        const char* plain;                                // why, in the player's words
     };
     const Case cases[] = {
         {"the folder is a file",
          [](const ScratchDir& dir) {
              write_bytes(dir / "data", "a file where the folder should be");
              return dir / "data" / "store.db";
-         }},
+         },
+         "a file stands where the save folder"},
         {"the store path is a folder",
          [](const ScratchDir& dir) {
              fs::create_directories(dir / "store.db" / "inside");
              return dir / "store.db";
-         }},
+         },
+         "a folder stands where the save file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,9 +232,11 @@ TEST(SqliteStoreRecovery, WhenNoFileStoreCanBeOpenedAMemoryStoreStandsIn) {
         EXPECT_EQ(dynamic_cast<eng::SqliteStore*>(store.get()), nullptr);
         ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.texts());
         EXPECT_EQ(log.lines()[0].level, eng::LogLevel::error);
-        EXPECT_EQ(log.lines()[0].text.rfind("store " + file.string() + " cannot be opened (", 0), 0u)
-            << log.lines()[0].text;
-        EXPECT_TRUE(log.lines()[0].text.ends_with("; keeping progress in memory only for this run"));
+        const std::string text = log.lines()[0].text;
+        EXPECT_EQ(text.rfind(std::string("Progress cannot be saved: ") + c.plain, 0), 0u) << text;
+        EXPECT_NE(text.find("(store " + file.string() + " cannot be opened: "), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with("; keeping progress in memory only for this run)")) << text;
+        EXPECT_EQ(text.rfind(store->unsaved_reason(), 0), 0u) << "the window shows the same words";
 
         EXPECT_TRUE(store->set_int("total_coins", 300));
         EXPECT_EQ(store->get_int("total_coins"), 300);

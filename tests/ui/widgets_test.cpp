@@ -154,6 +154,38 @@ TEST_F(Widgets, PlayerInputOnlyReachesWidgetsThatAreActiveAndInteractable) {
     EXPECT_FLOAT_EQ(slider.value, 0.5f);
 }
 
+// A modal panel on screen takes every press: widgets outside it (the HUD under a result panel,
+// a dialog under a second dialog) cannot be pressed until it closes.
+TEST_F(Widgets, OnlyTheTopmostModalAndItsContentsTakePresses) {
+    auto make_button = [&](const char* name, eng::GameObject* parent) {
+        auto& o = world.create_object(name, parent ? &parent->transform() : nullptr);
+        o.add_component<eng::RectTransform>();
+        return &o.add_component<eng::Button>();
+    };
+    eng::Button* hud = make_button("Pause", nullptr);
+    auto& result = world.create_object("ResultPanel");
+    result.add_component<eng::RectTransform>().modal = true;
+    eng::Button* home = make_button("Home", &result);
+    auto& dialog = world.create_object("Dialog");
+    dialog.add_component<eng::RectTransform>().modal = true;
+    eng::Button* no_thanks = make_button("NoThanks", &dialog);
+    auto& level_toggle = world.create_object("Toggle").add_component<eng::Toggle>();
+
+    EXPECT_EQ(eng::topmost_modal(world), dialog.get_component<eng::RectTransform>());
+    EXPECT_TRUE(no_thanks->clickable());
+    EXPECT_FALSE(home->clickable()) << "a modal under another modal waits";
+    EXPECT_FALSE(hud->clickable());
+    EXPECT_FALSE(level_toggle.toggle());
+
+    dialog.set_active(false);
+    EXPECT_TRUE(home->clickable());
+    EXPECT_FALSE(hud->click()) << "the HUD stays dead under the result panel";
+    result.set_active(false);
+    EXPECT_EQ(eng::topmost_modal(world), nullptr);
+    EXPECT_TRUE(hud->clickable());
+    EXPECT_TRUE(level_toggle.clickable());
+}
+
 TEST_F(Widgets, SliderClampsAndReportsOnlyChanges) {
     auto& slider = world.create_object("S").add_component<eng::Slider>();
     slider.min_value = 0;

@@ -104,13 +104,18 @@ TEST(MaterialFiles, BadFilesNameTheFileAndKey) {
     std::filesystem::create_directories(dir / "materials");
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         const char* problem_part;
     };
     const Case cases[] = {
-        {"NotJson", "{ color: ", "materials/NotJson.json: not a JSON object"},
-        {"BadColour", R"({"color": [1, "x", 0]})", "materials/BadColour.json: /color: expected a colour"},
-        {"Typo", R"({"colour": [1, 0, 0]})", "materials/Typo.json: unknown key \"colour\""},
+        {"NotJson", "{ color: ", "assets/materials/NotJson.json: parse error at line 1, column 3"},
+        {"NotObject", "[1]", "assets/materials/NotObject.json: /: expected an object, got an array"},
+        {"BadColour", R"({"color": [1, "x", 0]})", "assets/materials/BadColour.json: /color: expected a colour"},
+        {"Typo", R"({"colour": [1, 0, 0]})", "assets/materials/Typo.json: /colour: unknown key \"colour\""},
+        {"HugeNumber", R"({"color": [1, 1e400, 0]})", "assets/materials/HugeNumber.json: /color/1: number out of range: 1e400"},
+        {"TwiceGiven", "{\"color\": [1, 0, 0],\n \"color\": [0, 1, 0]}",
+         "assets/materials/TwiceGiven.json: /color: duplicate key \"color\" (line 1, and again at line 2)"},
+        {"Deep", std::string(200, '[') + std::string(200, ']'), "assets/materials/Deep.json: /0/0/0/0/0/0/0/0/0/0"},
         {"NoTexture", R"({"texture": "nope"})", "materials/NoTexture.json: /texture: no texture named \"nope\""},
         {"OutsideTexture", R"({"texture": "../grass"})", "/texture: no texture named \"../grass\""},
         {"FlatScale", R"({"texture_scale": 0})", "materials/FlatScale.json: /texture_scale: expected a number"},

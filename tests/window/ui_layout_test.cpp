@@ -21,20 +21,65 @@ void expect_rect(const RectTransform::Rect& r, float x, float y, float w, float 
     EXPECT_FLOAT_EQ(r.height, h);
 }
 
-TEST(UiScale, StretchesEachAxisFromTheReferenceScreenAndTextByTheSmallerStretch) {
+TEST(UiScale, OneFactorForBothAxesAndTheExtraRoomGoesToTheLayout) {
     struct Case {
         int width, height;
-        float sx, sy, text;
+        float factor, layout_w, layout_h;
     };
-    for (const Case& c : {Case{1280, 720, 1, 1, 1}, Case{2560, 1440, 2, 2, 2}, Case{640, 360, 0.5f, 0.5f, 0.5f},
-                          Case{1920, 720, 1.5f, 1, 1}, Case{1280, 1440, 1, 2, 1}}) {
+    for (const Case& c : {Case{1280, 720, 1, 1280, 720}, Case{2560, 1440, 2, 1280, 720}, Case{640, 360, 0.5f, 1280, 720},
+                          Case{1920, 720, 1, 1920, 720}, Case{1280, 1440, 1, 1280, 1440},
+                          Case{2560, 720, 1, 2560, 720}, Case{1920, 1440, 1.5f, 1280, 960}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         UiScale scale(c.width, c.height);
-        expect_rect(scale.to_window({100, 50, 200, 30}), 100 * c.sx, 50 * c.sy, 200 * c.sx, 30 * c.sy);
-        vec2 back = scale.to_reference({100 * c.sx, 50 * c.sy});
+        EXPECT_FLOAT_EQ(scale.factor(), c.factor);
+        EXPECT_FLOAT_EQ(scale.text_scale(), c.factor);
+        EXPECT_FLOAT_EQ(scale.layout_size().x, c.layout_w);
+        EXPECT_FLOAT_EQ(scale.layout_size().y, c.layout_h);
+        expect_rect(scale.to_window({100, 50, 200, 30}), 100 * c.factor, 50 * c.factor, 200 * c.factor, 30 * c.factor);
+        vec2 back = scale.to_reference({100 * c.factor, 50 * c.factor});
         EXPECT_FLOAT_EQ(back.x, 100);
         EXPECT_FLOAT_EQ(back.y, 50);
-        EXPECT_FLOAT_EQ(scale.text_scale(), c.text);
+    }
+}
+
+// Anchored widgets on a wide and on a tall window: corners stay in their corners at their own
+// size and shape, a stretched panel fills the window, and a centred dialog stays centred.
+TEST(UiScale, AnchorsPlaceWidgetsOnAnyWindowWithoutStretchingThem) {
+    eng::World world;
+    auto make = [&](const char* name, vec2 anchor, vec2 pivot, vec2 position, vec2 size, eng::GameObject* parent = nullptr) {
+        auto& o = world.create_object(name, parent ? &parent->transform() : nullptr);
+        auto& rt = o.add_component<RectTransform>();
+        rt.anchor = anchor;
+        rt.pivot = pivot;
+        rt.position = position;
+        rt.size = size;
+        return &rt;
+    };
+    RectTransform* canvas = make("Canvas", {0, 0}, {0, 0}, {0, 0}, {0, 0});
+    canvas->anchor_max = {1, 1};
+    auto* canvas_object = &canvas->game_object();
+    RectTransform* pause = make("Pause", {1, 0}, {1, 0}, {-10, 10}, {70, 70}, canvas_object);
+    RectTransform* dialog = make("Dialog", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {520, 400}, canvas_object);
+    RectTransform* strip = make("Strip", {0, 1}, {0, 1}, {0, 0}, {0, 160}, canvas_object);
+    strip->anchor_max = {1, 1};
+    RectTransform* inset = make("Inset", {0, 0}, {0, 0}, {0, 0}, {-40, -40}, canvas_object);
+    inset->anchor_max = {1, 1};
+    inset->pivot = {0.5f, 0.5f};
+
+    struct Case {
+        int width, height;
+    };
+    for (const Case& c : {Case{1280, 720}, Case{1920, 720}, Case{1280, 1024}, Case{2560, 1440}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        UiScale scale(c.width, c.height);
+        vec2 layout = scale.layout_size();
+        auto window = [&](RectTransform* rt) { return scale.to_window(rt->screen_rect(layout)); };
+        float f = scale.factor();
+        expect_rect(window(canvas), 0, 0, static_cast<float>(c.width), static_cast<float>(c.height));
+        expect_rect(window(pause), c.width - 80 * f, 10 * f, 70 * f, 70 * f);
+        expect_rect(window(dialog), c.width / 2.0f - 260 * f, c.height / 2.0f - 200 * f, 520 * f, 400 * f);
+        expect_rect(window(strip), 0, c.height - 160 * f, static_cast<float>(c.width), 160 * f);
+        expect_rect(window(inset), 20 * f, 20 * f, c.width - 40 * f, c.height - 40 * f);
     }
 }
 

@@ -16,9 +16,11 @@
 #include "app/window/imgui_gui.hpp"
 #include "app/window/key_names.hpp"
 #include "app/window/scene_renderer.hpp"
+#include "app/window/store_warning_painter.hpp"
 #include "app/window/ui_fonts.hpp"
 #include "app/window/ui_painter.hpp"
 #include "app/window/ui_pointer.hpp"
+#include "platform/user_settings.hpp"
 #include "app/window/ui_scale.hpp"
 #include "engine/ads/local_ads.hpp"
 #include "engine/input/input_system.hpp"
@@ -273,6 +275,13 @@ bool GameWindow::pump_events() {
 void GameWindow::frame(double real_seconds) {
     Impl& m = *impl_;
     const double started = m.clock();
+    // The player's fullscreen setting, applied when the settings panel changes it.
+    const bool want_fullscreen = eng::user_settings(m.world).fullscreen;
+    const bool is_fullscreen = (SDL_GetWindowFlags(m.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (want_fullscreen != is_fullscreen) {
+        SDL_SetWindowFullscreen(m.window, want_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        m.feed_screen_size();
+    }
     int w = 0, h = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(m.window, &w, &h);
     SDL_GL_GetDrawableSize(m.window, &dw, &dh);
@@ -293,6 +302,7 @@ void GameWindow::frame(double real_seconds) {
         banners = AdPanels::banner_strips(*ledger);
     }
     paint_ads(*ImGui::GetForegroundDrawList(), m.fonts, scale, banners, m.ads.current(now), w, h);
+    paint_store_warning(*ImGui::GetForegroundDrawList(), m.fonts, scale, m.world);
     if (m.overlay) m.paint_overlay(*ImGui::GetForegroundDrawList(), w);
     ImGui::Render();
 

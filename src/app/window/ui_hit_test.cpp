@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/window/ui_scale.hpp"
+#include "platform/input.hpp"
 
 namespace app::window {
 
@@ -62,18 +63,26 @@ const eng::Component* UiTarget::widget() const {
     return slider;
 }
 
-UiTarget widget_at(const eng::World& world, vec2 point) {
+vec2 layout_size_of(const eng::World& world) {
+    int w = eng::input::screen_width(world), h = eng::input::screen_height(world);
+    if (w <= 0 || h <= 0) return UiScale::reference_size();
+    return UiScale(w, h).layout_size();
+}
+
+UiTarget widget_at(const eng::World& world, vec2 point) { return widget_at(world, point, layout_size_of(world)); }
+
+UiTarget widget_at(const eng::World& world, vec2 point, vec2 layout_size) {
     auto order = ui_draw_order(world);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         eng::GameObject& object = **it;
         if (!catches_pointer(object)) continue;
         auto* rt = object.get_component<eng::RectTransform>();
-        if (!contains(rt->screen_rect(UiScale::reference_size()), point)) continue;
+        if (!contains(rt->screen_rect(layout_size), point)) continue;
         const eng::GameObject* owner = owning_widget(object);
         if (!owner) return {};  // a plain image on top
         UiTarget target = widget_of(*owner);
         if (!can_press(target)) return {};
-        target.rect = owner->get_component<eng::RectTransform>()->screen_rect(UiScale::reference_size());
+        target.rect = owner->get_component<eng::RectTransform>()->screen_rect(layout_size);
         return target;
     }
     return {};

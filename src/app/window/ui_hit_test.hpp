@@ -21,15 +21,20 @@ struct UiTarget {
     eng::Button* button = nullptr;
     eng::Toggle* toggle = nullptr;
     eng::Slider* slider = nullptr;
-    eng::RectTransform::Rect rect{0, 0, 0, 0};  // the widget's rect on the reference screen
+    eng::RectTransform::Rect rect{0, 0, 0, 0};  // the widget's rect in layout pixels
 
     bool empty() const { return !button && !toggle && !slider; }
     const eng::Component* widget() const;
     friend bool operator==(const UiTarget& a, const UiTarget& b) { return a.widget() == b.widget(); }
 };
 
-// The pressable widget under a point of the reference screen, or an empty target.
+// The pressable widget under a point in layout pixels, or an empty target. The layout screen
+// is the window's size as the world's input knows it (the reference screen without one).
 UiTarget widget_at(const eng::World& world, vec2 reference_point);
+UiTarget widget_at(const eng::World& world, vec2 reference_point, vec2 layout_size);
+
+// The size in layout pixels of the screen the world's input reports.
+vec2 layout_size_of(const eng::World& world);
 
 // The slider value at a point: its position across the slider's rect, clamped to the ends.
 float slider_value_at(const eng::Slider& slider, const eng::RectTransform::Rect& rect, vec2 reference_point);

@@ -52,6 +52,42 @@ void paint_slider(ImDrawList& list, const eng::Slider& slider, const eng::RectTr
     list.AddCircle(centre, handle, colour_of(widget_outline), 0, 2);
 }
 
+// Symbols drawn from lines and shapes, centred in the rect, so no icon font is needed.
+void paint_icon(ImDrawList& list, std::string_view icon, const eng::RectTransform::Rect& r, ImU32 colour) {
+    float side = glm::min(r.width, r.height) * 0.55f;
+    ImVec2 c{r.x + r.width / 2, r.y + r.height / 2};
+    float h = side / 2;
+    if (icon == "lock") {
+        // A shackle over a body with a keyhole.
+        float body_w = side * 0.8f, body_h = side * 0.55f;
+        ImVec2 body_tl{c.x - body_w / 2, c.y - body_h * 0.1f}, body_br{c.x + body_w / 2, c.y + body_h * 0.9f};
+        list.PathArcTo(ImVec2(c.x, body_tl.y), side * 0.27f, 3.14159f, 2 * 3.14159f, 16);
+        list.PathStroke(colour, 0, side * 0.11f);
+        list.AddLine(ImVec2(c.x - side * 0.27f, body_tl.y), ImVec2(c.x - side * 0.27f, body_tl.y + 2), colour, side * 0.11f);
+        list.AddLine(ImVec2(c.x + side * 0.27f, body_tl.y), ImVec2(c.x + side * 0.27f, body_tl.y + 2), colour, side * 0.11f);
+        list.AddRectFilled(body_tl, body_br, colour, side * 0.08f);
+        ImU32 hole = IM_COL32(20, 20, 20, 230);
+        list.AddCircleFilled(ImVec2(c.x, body_tl.y + body_h * 0.4f), side * 0.08f, hole);
+        list.AddRectFilled(ImVec2(c.x - side * 0.03f, body_tl.y + body_h * 0.4f),
+                           ImVec2(c.x + side * 0.03f, body_tl.y + body_h * 0.72f), hole);
+    } else if (icon == "pause") {
+        float bar = side * 0.22f;
+        list.AddRectFilled(ImVec2(c.x - h * 0.75f, c.y - h), ImVec2(c.x - h * 0.75f + bar, c.y + h), colour);
+        list.AddRectFilled(ImVec2(c.x + h * 0.75f - bar, c.y - h), ImVec2(c.x + h * 0.75f, c.y + h), colour);
+    } else if (icon == "home") {
+        list.AddTriangleFilled(ImVec2(c.x, c.y - h), ImVec2(c.x - h, c.y - h * 0.05f), ImVec2(c.x + h, c.y - h * 0.05f),
+                               colour);
+        list.AddRectFilled(ImVec2(c.x - h * 0.65f, c.y - h * 0.1f), ImVec2(c.x + h * 0.65f, c.y + h), colour);
+    } else if (icon == "left" || icon == "right" || icon == "up" || icon == "down") {
+        ImVec2 tip, a, b;
+        if (icon == "left") tip = {c.x - h, c.y}, a = {c.x + h, c.y - h}, b = {c.x + h, c.y + h};
+        if (icon == "right") tip = {c.x + h, c.y}, a = {c.x - h, c.y + h}, b = {c.x - h, c.y - h};
+        if (icon == "up") tip = {c.x, c.y - h}, a = {c.x + h, c.y + h}, b = {c.x - h, c.y + h};
+        if (icon == "down") tip = {c.x, c.y + h}, a = {c.x - h, c.y - h}, b = {c.x + h, c.y - h};
+        list.AddTriangleFilled(tip, b, a, colour);
+    }
+}
+
 }  // namespace
 
 void UiPainter::centred_text(ImDrawList& list, ImFont* font, float size, const eng::RectTransform::Rect& r,
@@ -87,9 +123,15 @@ void UiPainter::centred_text(ImDrawList& list, ImFont* font, float size, const e
 }
 
 void UiPainter::paint(const eng::World& world, const UiScale& scale, ImDrawList& list) const {
+    const eng::RectTransform* modal = eng::topmost_modal(world);
     for (eng::GameObject* object : ui_draw_order(world)) {
         auto* rt = object->get_component<eng::RectTransform>();
-        eng::RectTransform::Rect r = scale.to_window(rt->screen_rect(UiScale::reference_size()));
+        // Everything behind the modal on top is dimmed, as it cannot be pressed.
+        if (modal && rt == modal) {
+            vec2 window = scale.layout_size() * scale.factor();
+            list.AddRectFilled(ImVec2(0, 0), ImVec2(window.x, window.y), IM_COL32(0, 0, 0, 110));
+        }
+        eng::RectTransform::Rect r = scale.to_window(rt->screen_rect(scale.layout_size()));
         const auto* image = enabled<eng::Image>(*object);
         const auto* button = enabled<eng::Button>(*object);
         const auto* toggle = enabled<eng::Toggle>(*object);
@@ -108,6 +150,7 @@ void UiPainter::paint(const eng::World& world, const UiScale& scale, ImDrawList&
             list.AddRectFilled(top_left(r), bottom_right(r), colour_of(default_widget_colour, button->interactable ? 1 : 0.55f),
                                rounding);
         }
+        if (image && !image->icon.empty()) paint_icon(list, image->icon, r, colour_of(image->icon_color));
         if (button) list.AddRect(top_left(r), bottom_right(r), colour_of(widget_outline), rounding, 0, 2);
         if (toggle) paint_toggle(list, *toggle, r);
         if (slider) paint_slider(list, *slider, r);

@@ -1,7 +1,9 @@
 #pragma once
-// Scene widgets are laid out on a 1280 x 720 reference screen and stretched to the window,
-// each axis on its own, so a layout fills any window edge to edge. Text grows with the smaller
-// of the two stretches, so it never overflows a widget that grew less in the other direction.
+// Scene widgets are laid out in layout pixels, 1280 x 720 of them on a window of that size.
+// A window of another size scales every widget by one factor (the smaller of its two ratios to
+// the reference screen), so nothing is stretched out of shape; the extra room of a wider or
+// taller window goes to the layout itself, where anchors place each widget (a button anchored
+// top-right stays in the top-right corner, a full-screen panel spans the whole window).
 #include "app/window/window_math.hpp"
 #include "platform/ui.hpp"
 
@@ -14,13 +16,18 @@ public:
 
     UiScale(int window_width, int window_height);
 
-    eng::RectTransform::Rect to_window(const eng::RectTransform::Rect& reference) const;
+    // Layout pixels to window pixels, and back.
+    eng::RectTransform::Rect to_window(const eng::RectTransform::Rect& layout) const;
     vec2 to_reference(vec2 window_point) const;
-    float text_scale() const { return glm::min(sx_, sy_); }
+    float text_scale() const { return factor_; }
+    float factor() const { return factor_; }
+    // The window's size in layout pixels: the screen that widgets are laid out on.
+    vec2 layout_size() const { return layout_; }
     static vec2 reference_size() { return {reference_width, reference_height}; }
 
 private:
-    float sx_, sy_;
+    float factor_;
+    vec2 layout_;
 };
 
 inline bool contains(const eng::RectTransform::Rect& r, vec2 p) {

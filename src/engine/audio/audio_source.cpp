@@ -48,6 +48,7 @@ ENG_TYPE_AS(AudioSource, AudioSource,
     t.field("spread", &AudioSource::spread);
     t.field("mute", &AudioSource::mute);
     t.field("loop", &AudioSource::loop);
+    t.field("music", &AudioSource::music);
     t.field("play_on_awake", &AudioSource::play_on_awake);
     t.op("play", &AudioSource::play);
     t.op("stop", &AudioSource::stop);

@@ -6,6 +6,7 @@
 
 #include "openal_backend.hpp"
 #include "platform/log.hpp"
+#include "platform/user_settings.hpp"
 #include "platform/visuals.hpp"
 #include "silent_backend.hpp"
 
@@ -86,7 +87,9 @@ VoiceParams AudioSystem::params_for(const AudioSource& s, float volume_scale) co
     const vec3 offset = s.transform().position() - listener_position_;
     const float distance = glm::length(offset);
     const float volume = s.mute ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f) * std::max(volume_scale, 0.0f);
-    p.gain = volume * listener_volume_ * ((1 - blend) + blend * attenuation(s, distance));
+    const auto* player = world_.service<UserSettings>();
+    const float channel = player ? std::clamp(s.music ? player->music_volume : player->effects_volume, 0.0f, 1.0f) : 1.0f;
+    p.gain = volume * channel * listener_volume_ * ((1 - blend) + blend * attenuation(s, distance));
     p.pitch = std::max(s.pitch, 0.01f);
     p.loop = s.loop;
     // A wide spread draws the sound towards the listener's head, so it comes from all around.

@@ -103,18 +103,24 @@ bool doomed(const GameObject& object) {
 }  // namespace
 
 void World::Impl::run_starts() {
-    // Starts that queue more starts (a start that instantiates) run in the same pass.
-    for (std::size_t i = 0; i < start_queue.size(); ++i) {
-        auto c = start_queue[i].lock();
-        if (!c) continue;
-        c->start_queued_ = false;
-        if (c->started_ || c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
-        if (doomed(*c->object_)) continue;
-        c->started_ = true;
-        c->update_runnable();
-        guarded_call(c.get(), "start", [&] { c->start(); });
+    // Starts that queue more starts (a start that instantiates) run in the same pass, as a
+    // batch of their own after the batch that queued them.
+    while (!start_queue.empty()) {
+        std::vector<std::pair<int, std::shared_ptr<Component>>> batch;
+        batch.reserve(start_queue.size());
+        for (auto& weak : start_queue)
+            if (auto c = weak.lock()) batch.emplace_back(c->type_ ? c->type_->start_order : 0, std::move(c));
+        start_queue.clear();
+        std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [order, c] : batch) {
+            c->start_queued_ = false;
+            if (c->started_ || c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
+            if (doomed(*c->object_)) continue;
+            c->started_ = true;
+            c->update_runnable();
+            guarded_call(c.get(), "start", [&] { c->start(); });
+        }
     }
-    start_queue.clear();
 }
 
 // ---------------- destruction ----------------

@@ -8,8 +8,8 @@ namespace eng {
 namespace detail {
 bool is_destroyed(const GameObject& object) { return object.destroyed(); }
 bool is_destroyed(const Component& component) { return component.destroyed(); }
-void throw_null_reference(const char* type_name) {
-    throw NullReference(fmt::format("reference to a missing or destroyed {}", type_name));
+void throw_null_reference(const std::type_info& type) {
+    throw NullReference(fmt::format("reference to a missing or destroyed {}", readable_type_name(type)));
 }
 }  // namespace detail
 

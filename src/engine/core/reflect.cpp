@@ -117,6 +117,11 @@ std::vector<const FieldInfo*> TypeInfo::all_fields() const {
     return out;
 }
 
+std::string readable_type_name(const std::type_info& type) {
+    if (const TypeInfo* info = TypeRegistry::find(type)) return info->name;
+    return demangle(type.name());
+}
+
 namespace detail {
 
 void register_type_done(TypeInfo&) {}

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/assets.hpp"
@@ -37,7 +39,13 @@ public:
     }
     std::shared_ptr<const void> asset(std::string_view kind, std::string_view name) override {
         std::string error;
-        return Assets::get(kind, name, error);
+        auto found = Assets::get(kind, name, error);
+        // A broken asset file is its own problem, named by its own file and path; the field that
+        // names it reports the missing asset beside it. A plain "no such asset" is the field's alone.
+        if (!found && !error.empty() && error.rfind("no ", 0) != 0 &&
+            std::find(errors_.begin(), errors_.end(), error) == errors_.end())
+            errors_.push_back(error);
+        return found;
     }
 
 private:
@@ -149,6 +157,72 @@ void check_component_rules(const SceneDocument& doc, const BuiltTree& tree, std:
     }
 }
 
+namespace {
+
+// The largest value among the numbers of `j` (a number or nested arrays), NaN when one is not finite.
+double largest_magnitude(const nlohmann::json& j) {
+    double most = 0;
+    if (j.is_number()) return std::isfinite(j.get<double>()) ? std::abs(j.get<double>()) : NAN;
+    if (!j.is_array()) return 0;
+    for (auto& v : j) {
+        double m = largest_magnitude(v);
+        if (std::isnan(m)) return NAN;
+        most = std::max(most, m);
+    }
+    return most;
+}
+
+float largest(vec3 v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+void check_world_limits(const SceneDocument& doc, const BuiltTree& tree, std::vector<std::string>& errors) {
+    for (std::size_t i = 0; i < tree.objects.size(); ++i) {
+        const GameObject& object = *tree.objects[i];
+        const std::string& path = tree.nodes[i]->path;
+        auto refuse = [&](const std::string& where, const std::string& what) {
+            errors.push_back(fmt::format("{}: {}: object \"{}\": {}", doc.file, where, object.path(), what));
+        };
+        const vec3 p = object.transform().position();
+        const vec3 s = object.transform().lossy_scale();
+        if (!finite(p) || largest(p) > world_position_limit)
+            refuse(path + "/transform/position", fmt::format("world position [{}, {}, {}] lies past {} on an axis", p.x, p.y,
+                                                             p.z, world_position_limit));
+        if (!finite(s) || largest(s) > world_scale_limit)
+            refuse(path + "/transform/scale",
+                   fmt::format("world scale [{}, {}, {}] is past {} on an axis", s.x, s.y, s.z, world_scale_limit));
+        const double scale = finite(s) ? largest(s) : 0;
+        for (std::size_t k = 0; k < object.components().size(); ++k) {
+            const Component& c = *object.components()[k];
+            const TypeInfo& type = c.type();
+            // Shapes that physics and the navmesh bake turn into world geometry.
+            if (!type.is_a("Collider") && !type.is_a("NavObstacle") && !type.is_a("NavSurface")) continue;
+            // The entry of this component: the n-th of its type in the file is the n-th built.
+            std::string cpath = path;
+            std::size_t before = 0;
+            for (std::size_t e = 0; e < k; ++e) before += &object.components()[e]->type() == &type;
+            for (const ComponentNode& node : tree.nodes[i]->components)
+                if (node.type == &type && before-- == 0) {
+                    cpath = node.path;
+                    break;
+                }
+            for (const char* name : {"size", "radius", "height", "center", "vertices"}) {
+                const FieldInfo* field = type.find_field(name);
+                if (!field || !field->dump) continue;
+                double local = largest_magnitude(field->dump(c));
+                bool offset = std::string_view(name) == "center" || std::string_view(name) == "vertices";
+                double limit = offset ? world_position_limit : 2.0 * world_position_limit;
+                double reach = local * scale;
+                if (!std::isfinite(reach) || reach > limit)
+                    refuse(cpath + "/fields/" + name,
+                           fmt::format("{}.{} reaches {} in the world (scaled by {}), past {}", type.name, name, reach,
+                                       scale, limit));
+            }
+        }
+    }
+}
+
 void check_scene_rules(const SceneDocument& doc, const BuiltTree& tree, const std::vector<const GameObject*>& kept_alive,
                        std::vector<std::string>& errors, SceneLookup* others) {
     SceneCheck check;
@@ -183,6 +257,7 @@ bool check_document(const SceneDocument& doc, TemplateLibrary* templates, bool i
         tree = build_document(scratch, doc, templates, true, errors);
     }
     check_component_rules(doc, tree, errors);
+    check_world_limits(doc, tree, errors);
     if (is_scene) check_scene_rules(doc, tree, kept_alive, errors, others);
     return errors.size() == before;
 }

@@ -34,6 +34,13 @@ BuiltTree build_document(World& world, const SceneDocument& doc, TemplateLibrary
 // Each component rule of each object, naming the object, its type and what it breaks.
 void check_component_rules(const SceneDocument& doc, const BuiltTree& tree, std::vector<std::string>& errors);
 
+// Everything placed stays within these (world units, on each axis), so physics and the navmesh
+// bake keep float precision: positions within 100 km of the origin, scales up to 10,000, and a
+// collider, obstacle or walkable surface no wider than 200 km once scaled.
+inline constexpr float world_position_limit = 1e5f;
+inline constexpr float world_scale_limit = 1e4f;
+void check_world_limits(const SceneDocument& doc, const BuiltTree& tree, std::vector<std::string>& errors);
+
 // Every scene-level rule on the tree.
 void check_scene_rules(const SceneDocument& doc, const BuiltTree& tree, const std::vector<const GameObject*>& kept_alive,
                        std::vector<std::string>& errors, SceneLookup* others = nullptr);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/data/json_reader.hpp"
 #include "engine/data/json_template.hpp"
 #include "engine/data/scene_lookup.hpp"
 #include "platform/log.hpp"
@@ -52,13 +54,11 @@ std::vector<std::string> read_build_list(const std::filesystem::path& assets_roo
         errors.push_back(shown + ": cannot be read");
         return {};
     }
+    std::ostringstream text;
+    text << in.rdbuf();
     nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        std::string what = e.what();
-        if (auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
-        errors.push_back(fmt::format("{}: {}", shown, what));
+    if (std::string error; !parse_json(text.str(), j, error)) {
+        errors.push_back(fmt::format("{}: {}", shown, error));
         return {};
     }
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
@@ -74,7 +74,9 @@ std::vector<std::string> read_build_list(const std::filesystem::path& assets_roo
             continue;
         }
         auto name = scenes[i].get<std::string>();
-        if (std::find(names.begin(), names.end(), name) != names.end())
+        if (!JsonSceneSource::valid_name(name))
+            errors.push_back(fmt::format("{}: /scenes/{}: \"{}\" is not a usable scene name", shown, i, name));
+        else if (std::find(names.begin(), names.end(), name) != names.end())
             errors.push_back(fmt::format("{}: /scenes/{}: \"{}\" is listed twice", shown, i, name));
         names.push_back(name);
     }

@@ -41,13 +41,15 @@ public:
     std::string scene_file(std::string_view scene_name) const;
     std::string template_file(std::string_view template_name) const;
 
+    // A plain file name: not empty, no folder separator, not "." or "..".
+    static bool valid_name(std::string_view name);
+
 private:
     struct CachedTemplate {
         std::shared_ptr<JsonTemplate> tmpl;  // null when refused
         std::vector<std::string> errors;
         bool checking = false;
     };
-    static bool valid_name(std::string_view name);
 
     std::filesystem::path root_;
     std::string shown_root_;

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/data/json_reader.hpp"
 #include "platform/registration.hpp"
 
 namespace eng::data {
@@ -380,14 +381,6 @@ private:
     TemplateDocuments* templates_;
     std::set<std::string> ids_;  // of scope 0
 };
-
-std::string parse_error_text(const json::parse_error& e) {
-    // nlohmann prefixes "[json.exception.parse_error.101] "; the rest names line and column.
-    std::string what = e.what();
-    if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-        what = what.substr(close + 2);
-    return what;
-}
 }  // namespace
 
 bool parse_document(std::string file, std::string expected_name, DocumentKind kind, const std::string& text,
@@ -396,10 +389,8 @@ bool parse_document(std::string file, std::string expected_name, DocumentKind ki
     out.file = std::move(file);
     out.name = std::move(expected_name);
     std::size_t before = errors.size();
-    try {
-        out.root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        errors.push_back(fmt::format("{}: {}", out.file, parse_error_text(e)));
+    if (std::string error; !parse_json(text, out.root, error)) {
+        errors.push_back(fmt::format("{}: {}", out.file, error));
         return false;
     }
     DocumentReader reader(out, errors, templates);

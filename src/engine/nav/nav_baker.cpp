@@ -36,11 +36,31 @@ NavBaker::Result NavBaker::bake(const NavGeometry& geometry, const NavBakeSettin
     }
     const int vertex_count = static_cast<int>(geometry.vertices.size() / 3);
     const int triangle_count = static_cast<int>(geometry.triangles.size() / 3);
+    // Recast turns coordinates into cell indexes with float-to-int casts: an infinite, NaN or
+    // enormous coordinate is undefined behaviour there, so such geometry never reaches it.
+    auto finite = [](float v) { return std::isfinite(v); };
+    bool all_finite = std::all_of(geometry.vertices.begin(), geometry.vertices.end(), finite);
+    for (const auto& o : geometry.obstacles)
+        all_finite = all_finite && std::all_of(std::begin(o.corners), std::end(o.corners), finite) && finite(o.min_y) &&
+                     finite(o.max_y);
+    if (!all_finite) {
+        result.error = "the walkable geometry holds a value that is not a finite number";
+        return result;
+    }
 
     rcConfig cfg{};
     rcCalcBounds(geometry.vertices.data(), vertex_count, cfg.bmin, cfg.bmax);
     cfg.bmax[1] += s.agent_height;
     const float extent = std::max(cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2]);
+    const float height = cfg.bmax[1] - cfg.bmin[1];
+    const float max_height = static_cast<float>(RC_SPAN_MAX_HEIGHT) * s.cell_height;
+    if (!(extent <= max_bake_extent) || !(height <= max_height)) {
+        result.error = fmt::format(
+            "the walkable geometry spans {:.0f} m across and {:.0f} m in height; a bake holds at most {:.0f} m across "
+            "and {:.0f} m in height",
+            extent, height, max_bake_extent, max_height);
+        return result;
+    }
     cfg.cs = std::max(s.cell_size, extent / static_cast<float>(s.max_cells_per_side));
     cfg.ch = s.cell_height;
     cfg.walkableSlopeAngle = s.agent_max_slope;

@@ -7,6 +7,9 @@
 
 namespace eng {
 
+// Wider geometry is refused: the world is kept within 100 km on each horizontal axis.
+inline constexpr float max_bake_extent = 200000.0f;
+
 class NavBaker {
 public:
     struct Result {

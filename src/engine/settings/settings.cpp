@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/data/json_reader.hpp"
 #include "platform/assets.hpp"
 #include "platform/log.hpp"
 
@@ -35,10 +36,8 @@ Settings Settings::from_text(std::string_view text, std::string origin) {
     Settings s;
     s.origin_ = std::move(origin);
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        s.problem(fmt::format("{}: malformed JSON ({}); every setting reads empty", s.origin_, e.what()));
+    if (std::string error; !data::parse_json(text, doc, error)) {
+        s.problem(fmt::format("{}: malformed JSON ({}); every setting reads empty", s.origin_, error));
         return s;
     }
     if (!doc.is_object()) {

@@ -1,5 +1,8 @@
 #include "engine/store/sqlite_store.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <system_error>
@@ -17,6 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* table_name = "store_entries";
+// A database file holds at least this header; SQLite takes a shorter non-empty file for an empty
+// one and would write a fresh store over it.
+constexpr std::uintmax_t database_header_bytes = 100;
 
 bool is_damage(int result_code) {
     const int primary = result_code & 0xff;
@@ -46,6 +52,8 @@ bool execute(sqlite3* db, const char* sql, SqliteStoreOpenError& error) {
     if (code == SQLITE_OK) return true;
     error.file_is_bad = is_damage(code);
     error.reason = message ? message : sqlite3_errstr(code);
+    error.code = code;
+    error.system_errno = sqlite3_system_errno(db);
     sqlite3_free(message);
     return false;
 }
@@ -53,7 +61,31 @@ bool execute(sqlite3* db, const char* sql, SqliteStoreOpenError& error) {
 bool fail(SqliteStoreOpenError& error, sqlite3* db, int code) {
     error.file_is_bad = is_damage(code);
     error.reason = sqlite3_errmsg(db);
+    error.code = code;
+    error.system_errno = sqlite3_system_errno(db);
     return false;
+}
+
+// A non-empty file shorter than a database header is no store, whatever SQLite makes of it.
+bool long_enough_for_a_store(const fs::path& file, SqliteStoreOpenError& error) {
+    std::error_code not_a_file;
+    const std::uintmax_t size = fs::is_regular_file(file, not_a_file) ? fs::file_size(file, not_a_file) : 0;
+    if (not_a_file || size == 0 || size >= database_header_bytes) return true;
+    error.file_is_bad = true;
+    error.reason = fmt::format("only {} byte{} long, too short for a store", size, size == 1 ? "" : "s");
+    return false;
+}
+
+// SQLite's URI form of a path, so a name with '?' or '#' stays one name.
+std::string file_uri(const fs::path& file, const char* query) {
+    std::string uri = "file:";
+    for (char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        else
+            uri += c;
+    }
+    return uri + query;
 }
 
 // The first line of quick_check is "ok" for a sound file; anything else names the damage.
@@ -134,11 +166,14 @@ std::string_view view_of_text(sqlite3_stmt* statement, int column) {
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const SqliteStoreOptions& options,
                                                SqliteStoreOpenError& error) {
+    if (!long_enough_for_a_store(file, error)) return nullptr;
     sqlite3* db = nullptr;
     const int code = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code != SQLITE_OK) {
         error.file_is_bad = is_damage(code);
         error.reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        error.code = code;
+        error.system_errno = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close(db);
         return nullptr;
     }
@@ -146,6 +181,15 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Sqlit
     std::unique_ptr<SqliteStore> store(new SqliteStore(file, db));
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, options.busy_timeout_ms);
+    // SQLite quietly opens a file it may not write for reading only; that store must not look
+    // writable.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        error.file_is_bad = false;
+        error.reason = "the file is read-only";
+        error.code = SQLITE_READONLY;
+        error.system_errno = EACCES;
+        return nullptr;
+    }
 
     // Until the file has proved sound, closing must not delete a log beside it: that log may
     // hold the player's last writes and goes aside with a bad file.
@@ -189,6 +233,35 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, const Sqlit
         return nullptr;
     }
     return store;
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open_read_only(const fs::path& file, std::string unsaved_reason,
+                                                         SqliteStoreOpenError& error) {
+    if (!long_enough_for_a_store(file, error)) return nullptr;
+    // A WAL file can be read without writing only through an index beside it; where none can
+    // be made (a read-only folder), read the file as it stands: nobody writes it meanwhile.
+    for (const char* query : {"?mode=ro", "?immutable=1"}) {
+        error = {};
+        sqlite3* db = nullptr;
+        const std::string uri = file_uri(file, query);
+        const int code = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (code != SQLITE_OK) {
+            error.reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+            error.code = code;
+            sqlite3_close(db);
+            continue;
+        }
+        std::unique_ptr<SqliteStore> store(new SqliteStore(file, db));
+        sqlite3_extended_result_codes(db, 1);
+        if (!passes_quick_check(db, error) || !has_store_schema(db, error)) {
+            if (error.file_is_bad) return nullptr;
+            continue;
+        }
+        if (!store->prepare_statements(error.reason)) continue;
+        store->unsaved_reason_ = std::move(unsaved_reason);
+        return store;
+    }
+    return nullptr;
 }
 
 SqliteStore::SqliteStore(fs::path file, sqlite3* db) : file_(std::move(file)), db_(db) {}
@@ -268,6 +341,13 @@ bool SqliteStore::has_key(std::string_view key) {
 
 template <class Bind>
 bool SqliteStore::write(std::string_view key, Bind bind_value) {
+    if (read_only()) {
+        if (!warned_read_only_)
+            Log::warning(fmt::format("{} (store {}: write of key '{}' refused, and every later one)", unsaved_reason_,
+                                     file_.string(), key));
+        warned_read_only_ = true;
+        return false;
+    }
     if (group_depth_ > 0 && group_failed_) {
         Log::error(fmt::format("store {}: write of key '{}' refused: its group of writes already failed or was rolled back",
                                file_.string(), key));
@@ -340,6 +420,10 @@ void SqliteStore::roll_back_transaction() {
 void SqliteStore::begin_group() {
     if (group_depth_++ > 0) return;
     group_failed_ = false;
+    if (read_only()) {
+        group_failed_ = true;  // its writes warn; the group cannot land
+        return;
+    }
     if (!run(begin_.get())) {
         Log::error(fmt::format("store {}: cannot start a group of writes: {}", file_.string(), sqlite3_errmsg(db_)));
         group_failed_ = true;
@@ -376,37 +460,139 @@ void SqliteStore::rollback_group() {
     if (--group_depth_ == 0) group_failed_ = false;
 }
 
+std::string unwritable_in_plain_words(const fs::path& file, const SqliteStoreOpenError& error) {
+    const std::string folder = file.has_parent_path() ? file.parent_path().string() : std::string(".");
+    // SQLite reports a folder where its index cannot be made like a read-only file; ask the
+    // system about the folder and the file first.
+    std::error_code not_there;
+    if (fs::is_directory(folder, not_there) && access(folder.c_str(), W_OK | X_OK) != 0) {
+        if (errno == EROFS) return fmt::format("the disk that holds {} is read-only", folder);
+        if (errno == EACCES) return fmt::format("the game has no permission to write in {}", folder);
+    }
+    if (fs::is_regular_file(file, not_there) && access(file.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
+        return fmt::format("the save file {} is read-only", file.string());
+    switch (error.system_errno) {
+        case EROFS: return fmt::format("the disk that holds {} is read-only", folder);
+        case EACCES:
+        case EPERM:
+            return (error.code & 0xff) == SQLITE_READONLY
+                       ? fmt::format("the save file {} is read-only", file.string())
+                       : fmt::format("the game has no permission to write in {}", folder);
+        case ENOSPC:
+        case EDQUOT: return fmt::format("the disk that holds {} is full", folder);
+        case ENOTDIR: return fmt::format("a file stands where the save folder {} should be", folder);
+        case EISDIR: return fmt::format("a folder stands where the save file {} should be", file.string());
+        default: break;
+    }
+    switch (error.code & 0xff) {
+        case SQLITE_FULL: return fmt::format("the disk that holds {} is full", folder);
+        case SQLITE_READONLY: return fmt::format("the save file {} is read-only", file.string());
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return fmt::format("another program holds the save file {}", file.string());
+        default: return fmt::format("the save file {} cannot be written", file.string());
+    }
+}
+
+namespace {
+
+// The last resort: progress of this run lives in memory, and the store says it will not last.
+class UnsavedMemoryStore final : public Store {
+public:
+    explicit UnsavedMemoryStore(std::string reason) : inner_(make_memory_store()), reason_(std::move(reason)) {}
+    int get_int(std::string_view key, int default_value) override { return inner_->get_int(key, default_value); }
+    std::string get_string(std::string_view key, std::string_view default_value) override {
+        return inner_->get_string(key, default_value);
+    }
+    bool set_int(std::string_view key, int value) override { return inner_->set_int(key, value); }
+    bool set_string(std::string_view key, std::string_view value) override { return inner_->set_string(key, value); }
+    bool has_key(std::string_view key) override { return inner_->has_key(key); }
+    std::vector<StoreEntry> entries() override { return inner_->entries(); }
+    void begin_group() override { inner_->begin_group(); }
+    bool commit_group() override { return inner_->commit_group(); }
+    void rollback_group() override { inner_->rollback_group(); }
+    std::string unsaved_reason() const override { return reason_; }
+
+private:
+    std::unique_ptr<Store> inner_;
+    std::string reason_;
+};
+
+std::unique_ptr<Store> memory_stand_in(const fs::path& file, const std::string& plain, const std::string& detail) {
+    const std::string reason = fmt::format(
+        "Progress cannot be saved: {}. Saved progress cannot be read either, so this run starts afresh and "
+        "nothing from it will be kept.",
+        plain);
+    Log::error(fmt::format("{} (store {} cannot be opened: {}; keeping progress in memory only for this run)", reason,
+                           file.string(), detail));
+    return std::make_unique<UnsavedMemoryStore>(reason);
+}
+
+// A store that opens but cannot be written still shows what was saved.
+std::unique_ptr<Store> read_only_or_memory(const fs::path& file, const SqliteStoreOpenError& why) {
+    const std::string plain = unwritable_in_plain_words(file, why);
+    const std::string reason =
+        fmt::format("Progress cannot be saved: {}. Saved progress is shown, but nothing from this run will be kept.",
+                    plain);
+    SqliteStoreOpenError read_error;
+    if (auto store = SqliteStore::open_read_only(file, reason, read_error)) {
+        Log::warning(fmt::format("{} (store {}: {}; opened read-only)", reason, file.string(), why.reason));
+        return store;
+    }
+    return memory_stand_in(file, plain, fmt::format("{}; reading it: {}", why.reason, read_error.reason));
+}
+
+}  // namespace
+
 std::unique_ptr<Store> open_sqlite_store(const fs::path& file, const SqliteStoreOptions& options) {
-    const std::string memory_only = "keeping progress in memory only for this run";
     std::error_code folder_error;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), folder_error);
     if (folder_error) {
-        Log::error(fmt::format("store {} cannot be opened (cannot create folder {}: {}); {}", file.string(),
-                               file.parent_path().string(), folder_error.message(), memory_only));
-        return make_memory_store();
+        SqliteStoreOpenError why;
+        why.system_errno = folder_error.value();
+        return memory_stand_in(file, unwritable_in_plain_words(file, why),
+                               fmt::format("cannot create folder {}: {}", file.parent_path().string(),
+                                           folder_error.message()));
+    }
+
+    // A log SQLite would not replay is dropped by it without a word: keep it aside for whoever
+    // looks, before any connection could reset it.
+    std::optional<fs::path> log_aside;
+    std::string log_warning;
+    if (auto problem = write_ahead_log_problem(file)) {
+        std::string move_error;
+        log_aside = move_log_aside(file, move_error);
+        if (log_aside)
+            log_warning = fmt::format("store {} has an unreadable write-ahead log ({}); moved aside to {}-wal; the store "
+                                      "opens without it",
+                                      file.string(), *problem, log_aside->string());
+        else
+            Log::error(fmt::format("store {} has an unreadable write-ahead log ({}) that cannot be moved aside ({})",
+                                   file.string(), *problem, move_error));
     }
 
     SqliteStoreOpenError error;
-    if (auto store = SqliteStore::open(file, options, error)) return store;
-    if (!error.file_is_bad) {
-        Log::error(fmt::format("store {} cannot be opened ({}); {}", file.string(), error.reason, memory_only));
-        return make_memory_store();
-    }
+    auto store = SqliteStore::open(file, options, error);
+    // A bad file takes its log along, under the one warning that names where both went.
+    if (!log_warning.empty() && (store || !error.file_is_bad)) Log::warning(log_warning);
+    if (store) return store;
+    if (!error.file_is_bad) return read_only_or_memory(file, error);
 
     std::string move_error;
-    const auto aside = move_store_aside(file, move_error);
+    const auto aside = move_store_aside(file, move_error, log_aside);
     if (!aside) {
-        Log::error(fmt::format("store {} is unreadable ({}) and cannot be moved aside ({}); {}", file.string(),
-                               error.reason, move_error, memory_only));
-        return make_memory_store();
+        SqliteStoreOpenError why;
+        why.system_errno = EACCES;
+        return memory_stand_in(file, unwritable_in_plain_words(file, why),
+                               fmt::format("it is unreadable ({}) and cannot be moved aside ({})", error.reason,
+                                           move_error));
     }
     Log::warning(fmt::format("store {} is unreadable ({}); moved aside to {}; starting a fresh store", file.string(),
                              error.reason, aside->string()));
 
     SqliteStoreOpenError fresh_error;
-    if (auto store = SqliteStore::open(file, options, fresh_error)) return store;
-    Log::error(fmt::format("fresh store {} cannot be opened ({}); {}", file.string(), fresh_error.reason, memory_only));
-    return make_memory_store();
+    if (auto fresh = SqliteStore::open(file, options, fresh_error)) return fresh;
+    return memory_stand_in(file, unwritable_in_plain_words(file, fresh_error),
+                           fmt::format("a fresh store cannot be opened ({})", fresh_error.reason));
 }
 
 std::unique_ptr<Store> open_sqlite_store(const fs::path& file) { return open_sqlite_store(file, SqliteStoreOptions{}); }

@@ -26,6 +26,10 @@ struct SqliteStoreOpenError {
     // false when the surroundings failed (folder not writable, a lock held elsewhere).
     bool file_is_bad = false;
     std::string reason;
+    // SQLite's result code and the system's errno of the failure, when known: they tell a
+    // read-only disk from a full one or a missing permission.
+    int code = 0;
+    int system_errno = 0;
 };
 
 class SqliteStore final : public Store {
@@ -34,6 +38,10 @@ public:
     // but `file` and its WAL companions.
     static std::unique_ptr<SqliteStore> open(const std::filesystem::path& file, const SqliteStoreOptions& options,
                                              SqliteStoreOpenError& error);
+    // The same file opened for reading only, for when it cannot be written: every write then
+    // fails (the first one with a warning) and unsaved_reason() is `unsaved_reason`.
+    static std::unique_ptr<SqliteStore> open_read_only(const std::filesystem::path& file, std::string unsaved_reason,
+                                                       SqliteStoreOpenError& error);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -48,8 +56,10 @@ public:
     void begin_group() override;
     bool commit_group() override;
     void rollback_group() override;
+    std::string unsaved_reason() const override { return unsaved_reason_; }
 
     const std::filesystem::path& file() const { return file_; }
+    bool read_only() const { return !unsaved_reason_.empty(); }
 
 private:
     struct StatementDeleter {
@@ -76,7 +86,12 @@ private:
     Statement rollback_;
     int group_depth_ = 0;
     bool group_failed_ = false;
+    std::string unsaved_reason_;
+    bool warned_read_only_ = false;
 };
+
+// What keeps `file` from being written, in plain words ("the disk that holds /x is full").
+std::string unwritable_in_plain_words(const std::filesystem::path& file, const SqliteStoreOpenError& error);
 
 // open_sqlite_store with chosen durability and lock wait.
 std::unique_ptr<Store> open_sqlite_store(const std::filesystem::path& file, const SqliteStoreOptions& options);

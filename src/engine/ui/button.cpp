@@ -5,7 +5,7 @@
 
 namespace eng {
 
-bool Button::clickable() const { return interactable && is_active_and_enabled(); }
+bool Button::clickable() const { return interactable && is_active_and_enabled() && !behind_modal(*this); }
 
 bool Button::click() {
     if (!clickable()) return false;

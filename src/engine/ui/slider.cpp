@@ -9,7 +9,7 @@
 
 namespace eng {
 
-bool Slider::clickable() const { return interactable && is_active_and_enabled(); }
+bool Slider::clickable() const { return interactable && is_active_and_enabled() && !behind_modal(*this); }
 
 void Slider::set_value(float v) {
     float clamped = std::clamp(v, std::min(min_value, max_value), std::max(min_value, max_value));

@@ -5,7 +5,7 @@
 
 namespace eng {
 
-bool Toggle::clickable() const { return interactable && is_active_and_enabled(); }
+bool Toggle::clickable() const { return interactable && is_active_and_enabled() && !behind_modal(*this); }
 
 void Toggle::set_is_on(bool on) {
     if (is_on == on) return;

@@ -1,6 +1,9 @@
 // Materials: the "material" asset kind, read from assets/materials/<name>.json, and the scene
 // codec that names them.
 #include <fstream>
+#include <sstream>
+
+#include "engine/data/json_reader.hpp"
 
 #include "platform/assets.hpp"
 #include "platform/registration.hpp"
@@ -27,15 +30,21 @@ std::shared_ptr<const void> load_material(const std::filesystem::path& root, std
         return nullptr;
     }
     const auto file = root / "materials" / (std::string(name) + ".json");
-    const std::string shown = "materials/" + std::string(name) + ".json";
-    std::ifstream in(file);
+    const std::string shown = "assets/materials/" + std::string(name) + ".json";
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "no material named \"" + std::string(name) + "\" (" + shown + " is missing)";
         return nullptr;
     }
-    json data = json::parse(in, nullptr, false);
-    if (data.is_discarded() || !data.is_object()) {
-        error = shown + ": not a JSON object";
+    std::ostringstream text;
+    text << in.rdbuf();
+    json data;
+    if (std::string problem; !data::parse_json(text.str(), data, problem)) {
+        error = shown + ": " + problem;
+        return nullptr;
+    }
+    if (!data.is_object()) {
+        error = shown + ": /: " + detail::expected("an object", data);
         return nullptr;
     }
     auto material = std::make_shared<Material>();
@@ -70,7 +79,7 @@ std::shared_ptr<const void> load_material(const std::filesystem::path& root, std
             }
             material->texture_scale = value.get<float>();
         } else {
-            error = shown + ": unknown key \"" + key + "\"";
+            error = shown + ": /" + key + ": unknown key \"" + key + "\"";
             return nullptr;
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/settings.hpp"
 #include "platform/shell.hpp"
 #include "platform/store.hpp"
+#include "platform/user_settings.hpp"
 #include "platform/vehicles.hpp"
 #include "platform/world.hpp"
 
@@ -93,6 +94,8 @@ void mainmenucontroller::start() {
     show_coins();
     ins_enemy::randomno = 0;
     admobads::instance->showBanner();
+    // The music volume the player chose last time; the slider's handler applies it.
+    if (sound_slider) sound_slider->set_value(eng::user_settings(world()).music_volume);
 }
 
 void mainmenucontroller::show_coins() {
@@ -173,4 +176,11 @@ void mainmenucontroller::LoadFreeMode() {
 
 void mainmenucontroller::wait_play() { world().load_scene("FreeMode"); }
 
-void mainmenucontroller::sound_vol() { bg_sound->volume = sound_slider->value; }
+void mainmenucontroller::sound_vol() {
+    bg_sound->volume = sound_slider->value;
+    auto& settings = eng::user_settings(world());
+    if (settings.music_volume != sound_slider->value) {
+        settings.music_volume = sound_slider->value;
+        eng::save_user_settings(world());
+    }
+}

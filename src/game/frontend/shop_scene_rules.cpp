@@ -4,11 +4,10 @@
 // a car model as its player-car template, a gun model as the gun object on the car.
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "game/flow/GamePlayController.hpp"
 #include "game/frontend/GunSelection.hpp"
 #include "game/frontend/Selectcar.hpp"
+#include "platform/registration.hpp"
 #include "platform/validation.hpp"
 #include "platform/world.hpp"
 

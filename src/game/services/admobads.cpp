@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "game/services/ad_layer_start.hpp"
 #include "game/state/prefs_keys.hpp"
 #include "platform/class_state.hpp"
 #include "platform/log.hpp"
@@ -14,6 +15,7 @@ eng::Ref<admobads> admobads::instance;
 ENG_CLASS_STATE(admobads, { admobads::instance = {}; });
 
 ENG_TYPE(admobads,
+         t.start_order(ad_layer_start_order);
          t.field("appid", &admobads::appid);
          t.field("bannerid", &admobads::bannerid);
          t.field("intersitialid", &admobads::intersitialid);

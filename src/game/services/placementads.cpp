@@ -1,11 +1,13 @@
 #include "game/services/placementads.hpp"
 
+#include "game/services/ad_layer_start.hpp"
 #include "platform/log.hpp"
 #include "platform/registration.hpp"
 #include "platform/settings.hpp"
 #include "platform/world.hpp"
 
 ENG_TYPE(placementads,
+         t.start_order(ad_layer_start_order);
          t.field("gameId", &placementads::gameId);
          t.field("testMode", &placementads::testMode);
          t.state("video_ad", &placementads::video_ad);

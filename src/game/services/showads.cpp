@@ -1,5 +1,6 @@
 #include "game/services/showads.hpp"
 
+#include "game/services/ad_layer_start.hpp"
 #include "game/services/admobads.hpp"
 #include "game/services/placementads.hpp"
 #include "platform/class_state.hpp"
@@ -14,6 +15,7 @@ ENG_CLASS_STATE(showads, {
 });
 
 ENG_TYPE(showads,
+         t.start_order(ad_layer_start_order);
          t.state("ads", &showads::ads);
          t.state("showplacementads", &showads::showplacementads);
          t.op("Show_Ads", &showads::Show_Ads);

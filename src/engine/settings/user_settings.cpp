@@ -1,0 +1,169 @@
+#include "platform/user_settings.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/input.hpp"
+#include "platform/log.hpp"
+#include "platform/world.hpp"
+
+namespace eng {
+
+namespace {
+
+std::string utc_now() {
+    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+    return text;
+}
+
+void problem(UserSettings& s, std::string text) {
+    Log::warning(text);
+    s.problems.push_back(std::move(text));
+}
+
+void read_volume(UserSettings& s, const nlohmann::json& value, const char* key, float& out) {
+    if (!value.is_number() || !(value.get<double>() >= 0 && value.get<double>() <= 1)) {
+        problem(s, fmt::format("{}: key \"{}\": expected a number from 0 to 1, got {}; using {}", s.file.string(), key,
+                               value.dump(), out));
+        return;
+    }
+    out = value.get<float>();
+}
+
+void read_bindings(UserSettings& s, const nlohmann::json& value) {
+    if (!value.is_object()) {
+        problem(s, fmt::format("{}: key \"key_bindings\": expected an object of action: key, got {}; using the "
+                               "default keys",
+                               s.file.string(), value.type_name()));
+        return;
+    }
+    for (auto& [action, key] : value.items()) {
+        auto known = s.key_bindings.find(action);
+        if (known == s.key_bindings.end()) {
+            problem(s, fmt::format("{}: key \"key_bindings/{}\": no such action; it is kept but does nothing",
+                                   s.file.string(), action));
+            s.unknown["key_bindings"][action] = key;
+            continue;
+        }
+        if (!key.is_string() || !input::is_key_name(key.get<std::string>())) {
+            problem(s, fmt::format("{}: key \"key_bindings/{}\": {} is not a key name; using \"{}\"", s.file.string(),
+                                   action, key.dump(), known->second));
+            continue;
+        }
+        known->second = key.get<std::string>();
+    }
+}
+
+}  // namespace
+
+std::map<std::string, std::string, std::less<>> UserSettings::default_key_bindings() {
+    return {{"accelerate", "w"}, {"brake", "s"}, {"steer_left", "a"}, {"steer_right", "d"}, {"pause", "escape"}};
+}
+
+std::string UserSettings::key_for(std::string_view action) const {
+    auto it = key_bindings.find(action);
+    return it == key_bindings.end() ? std::string() : it->second;
+}
+
+UserSettings read_user_settings(const std::filesystem::path& file) {
+    UserSettings s;
+    s.file = file;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return s;
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        doc = nullptr;
+        problem(s, fmt::format("{}: not a settings file ({}); using the default settings", file.string(), e.what()));
+    }
+    if (!doc.is_object()) {
+        if (!doc.is_null())
+            problem(s, fmt::format("{}: expected an object of settings, got {}; using the default settings",
+                                   file.string(), doc.type_name()));
+        // Kept aside so the player's file is never overwritten unseen.
+        std::filesystem::path aside = file;
+        aside += ".corrupt-" + utc_now();
+        std::error_code ec;
+        std::filesystem::rename(file, aside, ec);
+        if (ec)
+            problem(s, fmt::format("{}: cannot move it aside to {}: {}", file.string(), aside.string(), ec.message()));
+        else
+            Log::warning(fmt::format("{}: the unreadable settings file was moved to {}", file.string(), aside.string()));
+        return s;
+    }
+    for (auto& [key, value] : doc.items()) {
+        if (key == "music_volume")
+            read_volume(s, value, "music_volume", s.music_volume);
+        else if (key == "effects_volume")
+            read_volume(s, value, "effects_volume", s.effects_volume);
+        else if (key == "fullscreen") {
+            if (value.is_boolean())
+                s.fullscreen = value.get<bool>();
+            else
+                problem(s, fmt::format("{}: key \"fullscreen\": expected true or false, got {}; using false",
+                                       file.string(), value.dump()));
+        } else if (key == "key_bindings")
+            read_bindings(s, value);
+        else
+            s.unknown[key] = value;  // a later version's setting: kept, not lost
+    }
+    return s;
+}
+
+bool write_user_settings(const UserSettings& s) {
+    if (s.file.empty()) return false;
+    nlohmann::json doc = s.unknown;
+    doc["music_volume"] = s.music_volume;
+    doc["effects_volume"] = s.effects_volume;
+    doc["fullscreen"] = s.fullscreen;
+    nlohmann::json bindings = s.unknown.contains("key_bindings") ? s.unknown["key_bindings"] : nlohmann::json::object();
+    for (const auto& [action, key] : s.key_bindings) bindings[action] = key;
+    doc["key_bindings"] = bindings;
+    std::filesystem::path temp = s.file;
+    temp += ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << doc.dump(2) << '\n';
+        out.flush();
+        if (!out) {
+            Log::error(fmt::format("{}: cannot write the settings", temp.string()));
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, s.file, ec);
+    if (ec) {
+        Log::error(fmt::format("{}: cannot replace the settings file: {}", s.file.string(), ec.message()));
+        return false;
+    }
+    return true;
+}
+
+UserSettings& user_settings(World& world) {
+    if (auto* s = world.service<UserSettings>()) return *s;
+    auto loaded = std::make_shared<UserSettings>(
+        world.data_dir().empty() ? UserSettings{} : read_user_settings(world.data_dir() / UserSettings::file_name));
+    world.set_service<UserSettings>(loaded);
+    return *loaded;
+}
+
+bool save_user_settings(World& world) {
+    UserSettings& s = user_settings(world);
+    if (s.file.empty()) return false;
+    return write_user_settings(s);
+}
+
+}  // namespace eng

@@ -1,0 +1,51 @@
+#pragma once
+// The player's own settings: music and effects volume, fullscreen and the driving keys, kept
+// in settings.json in the data directory across launches. A bad value in the file is a warning
+// naming the file and the key and reads as its default; the rest of the file still counts, keys
+// this version does not know are kept when the file is written again, and a file that is not
+// JSON at all is moved aside (settings.json.corrupt-<UTC time>) before a fresh one is written.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace eng {
+
+class World;
+
+struct UserSettings {
+    static constexpr const char* file_name = "settings.json";
+
+    float music_volume = 1;    // 0..1
+    float effects_volume = 1;  // 0..1
+    bool fullscreen = false;
+    // Action -> key name (as input knows keys): "accelerate", "brake", "steer_left",
+    // "steer_right", "pause".
+    std::map<std::string, std::string, std::less<>> key_bindings = default_key_bindings();
+
+    static std::map<std::string, std::string, std::less<>> default_key_bindings();
+    // The key bound to an action, or empty for an action nobody bound.
+    std::string key_for(std::string_view action) const;
+
+    // Where the values were read from, what was wrong in the file, and what it held besides.
+    std::filesystem::path file;
+    std::vector<std::string> problems;
+    nlohmann::json unknown = nlohmann::json::object();
+};
+
+// Reads a settings file; a missing file reads as the defaults without a warning.
+UserSettings read_user_settings(const std::filesystem::path& file);
+// Writes the settings to their file (a temporary file renamed over the old one, so a crash
+// never leaves half a file); false after an error line naming the file.
+bool write_user_settings(const UserSettings& settings);
+
+// The settings of the world's player, read from the world's data directory on first use (the
+// defaults, kept in memory only, when the world has none).
+UserSettings& user_settings(World& world);
+// Writes them back to the data directory; false when there is none or the write failed.
+bool save_user_settings(World& world);
+
+}  // namespace eng

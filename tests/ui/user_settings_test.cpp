@@ -1,0 +1,116 @@
+// The player's settings file: kept across launches, bad values reported by key and replaced by
+// their defaults, nothing else in the file lost.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log.hpp"
+#include "platform/user_settings.hpp"
+#include "platform/world.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace {
+
+using test_support::ScratchDir;
+namespace fs = std::filesystem;
+
+TEST(UserSettings, SurviveARelaunchOfTheWorld) {
+    ScratchDir dir;
+    {
+        eng::World first;
+        first.set_data_dir(dir.path());
+        auto& s = eng::user_settings(first);
+        EXPECT_FLOAT_EQ(s.music_volume, 1) << "a first launch starts from the defaults";
+        s.music_volume = 0.25f;
+        s.effects_volume = 0.5f;
+        s.fullscreen = true;
+        s.key_bindings["accelerate"] = "up";
+        ASSERT_TRUE(eng::save_user_settings(first));
+    }
+    eng::World second;
+    second.set_data_dir(dir.path());
+    const auto& s = eng::user_settings(second);
+    EXPECT_FLOAT_EQ(s.music_volume, 0.25f);
+    EXPECT_FLOAT_EQ(s.effects_volume, 0.5f);
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_EQ(s.key_for("accelerate"), "up");
+    EXPECT_EQ(s.key_for("brake"), "s");
+    EXPECT_TRUE(s.problems.empty());
+    EXPECT_FALSE(fs::exists(dir / "settings.json.new")) << "the temporary file is renamed into place";
+}
+
+TEST(UserSettings, AWorldWithoutADataDirectoryKeepsThemInMemory) {
+    eng::World world;
+    eng::user_settings(world).music_volume = 0.3f;
+    EXPECT_FLOAT_EQ(eng::user_settings(world).music_volume, 0.3f);
+    EXPECT_FALSE(eng::save_user_settings(world));
+}
+
+TEST(UserSettings, BadValuesAreNamedAndReadAsDefaultsWhileTheRestCounts) {
+    struct Case {
+        const char* file;
+        const char* warning;
+    } cases[] = {
+        {R"({"music_volume": "loud", "effects_volume": 0.4})", "key \"music_volume\": expected a number from 0 to 1"},
+        {R"({"music_volume": 7, "effects_volume": 0.4})", "key \"music_volume\""},
+        {R"({"music_volume": -0.5, "effects_volume": 0.4})", "key \"music_volume\""},
+        {R"({"fullscreen": "yes", "effects_volume": 0.4})", "key \"fullscreen\": expected true or false"},
+        {R"({"key_bindings": {"accelerate": "warp"}, "effects_volume": 0.4})",
+         "key \"key_bindings/accelerate\": \"warp\" is not a key name"},
+        {R"({"key_bindings": {"accelerate": 5}, "effects_volume": 0.4})", "key \"key_bindings/accelerate\""},
+        {R"({"key_bindings": ["w"], "effects_volume": 0.4})", "key \"key_bindings\": expected an object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchDir dir;
+        test_support::write_file(dir / "settings.json", c.file);
+        eng::LogCapture log;
+        auto s = eng::read_user_settings(dir / "settings.json");
+        EXPECT_TRUE(log.contains(c.warning));
+        EXPECT_TRUE(log.contains((dir / "settings.json").string())) << "the warning names the file";
+        ASSERT_EQ(s.problems.size(), 1u);
+        EXPECT_FLOAT_EQ(s.music_volume, 1);
+        EXPECT_FALSE(s.fullscreen);
+        EXPECT_EQ(s.key_for("accelerate"), "w");
+        EXPECT_FLOAT_EQ(s.effects_volume, 0.4f) << "the good values of the file still count";
+    }
+}
+
+TEST(UserSettings, KeysOfALaterVersionAreKeptWhenTheFileIsWrittenAgain) {
+    ScratchDir dir;
+    test_support::write_file(dir / "settings.json",
+                             R"({"music_volume": 0.5, "subtitles": "on", "key_bindings": {"horn": "h", "brake": "down"}})");
+    auto s = eng::read_user_settings(dir / "settings.json");
+    EXPECT_EQ(s.key_for("brake"), "down");
+    s.music_volume = 0.75f;
+    ASSERT_TRUE(eng::write_user_settings(s));
+    auto doc = nlohmann::json::parse(test_support::read_file(dir / "settings.json"));
+    EXPECT_EQ(doc["subtitles"], "on");
+    EXPECT_EQ(doc["key_bindings"]["horn"], "h");
+    EXPECT_EQ(doc["key_bindings"]["brake"], "down");
+    EXPECT_DOUBLE_EQ(doc["music_volume"].get<double>(), 0.75);
+}
+
+TEST(UserSettings, AFileThatIsNotSettingsIsMovedAsideNotOverwritten) {
+    for (const char* text : {"{ music_volume: oops", "[1, 2, 3]"}) {
+        SCOPED_TRACE(text);
+        ScratchDir dir;
+        test_support::write_file(dir / "settings.json", text);
+        eng::LogCapture log;
+        eng::World world;
+        world.set_data_dir(dir.path());
+        auto& s = eng::user_settings(world);
+        EXPECT_FLOAT_EQ(s.music_volume, 1);
+        EXPECT_TRUE(log.contains("using the default settings"));
+        EXPECT_TRUE(log.contains("moved to"));
+        std::vector<fs::path> aside;
+        for (auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0) aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(test_support::read_file(aside[0]), text);
+        ASSERT_TRUE(eng::save_user_settings(world));
+        EXPECT_TRUE(nlohmann::json::parse(test_support::read_file(dir / "settings.json")).is_object());
+    }
+}
+
+}  // namespace
