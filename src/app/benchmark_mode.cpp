@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "app/app.hpp"
+#include "app/window/window_entry.hpp"
 #include "engine/nav/nav_system.hpp"
 #include "platform/log.hpp"
 #include "platform/store.hpp"
@@ -140,6 +141,14 @@ int run_benchmark(const Options& options) {
         run_options.data_dir = pattern;
         made_dir = true;
     }
+    // Removes the folder made for the run on every way out, the refusals included.
+    struct RemoveAfter {
+        std::filesystem::path dir;
+        ~RemoveAfter() {
+            std::error_code ignored;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+        }
+    } remove_after{made_dir ? run_options.data_dir : std::filesystem::path()};
     int code = 0;
     {
         Game game(run_options);
@@ -164,7 +173,8 @@ int run_benchmark(const Options& options) {
             std::cerr << fmt::format("--benchmark: scene \"{}\" was refused\n", level->scene);
             return 2;
         }
-        BenchmarkReport report(*level, fmt::format("headless, {} fps", options.fps));
+        BenchmarkReport report(*level, options.headless ? fmt::format("headless, {} fps", options.fps)
+                                                        : std::string("windowed, uncapped"));
         auto* nav = eng::NavSystem::find(world);
         report.set_scene_load(load_seconds, nav ? nav->last_rebuild_seconds() : 0, nav && nav->bake_count() > 0);
         if (!Game::start_autopilot(world)) {
@@ -173,15 +183,37 @@ int run_benchmark(const Options& options) {
         }
 
         const double limit = options.run_for.value_or(longest_run_seconds);
-        const long long max_frames = std::llround(limit * options.fps);
         int frozen_frames = 0;
-        for (long long f = 0; f < max_frames && !world.quit_requested(); ++f) {
-            auto started = clock::now();
-            game.step_headless();
-            report.frame(std::chrono::duration<double>(clock::now() - started).count());
-            // The result panel freezes the level; a few frames of it are measured, then the run ends.
+        // One measured frame; false once the run is over: the result panel has frozen the level
+        // for a few frames (so the report shows the result screen too, without idling long).
+        auto measured = [&](double seconds) {
+            report.frame(seconds);
             frozen_frames = world.time_scale() == 0 ? frozen_frames + 1 : 0;
-            if (frozen_frames >= frames_after_end) break;
+            return frozen_frames < frames_after_end && !world.quit_requested();
+        };
+        if (options.headless) {
+            const long long max_frames = std::llround(limit * options.fps);
+            for (long long f = 0; f < max_frames; ++f) {
+                auto started = clock::now();
+                game.step_headless();
+                if (!measured(std::chrono::duration<double>(clock::now() - started).count())) break;
+            }
+        } else {
+            // The window's own loop, with the cap lifted: the frames come as fast as the renderer
+            // draws them, and each one's real cost is measured.
+            window::RunHooks hooks;
+            hooks.uncapped = true;
+            hooks.opened = [&report](const std::string& renderer) { report.set_renderer(renderer); };
+            double played = 0;
+            hooks.frame_done = [&](double seconds) {
+                played += seconds;
+                return measured(seconds) && played < limit;
+            };
+            Options window_options = run_options;
+            window_options.run_for.reset();
+            window_options.dump_state.reset();
+            int window_code = window::run(game, window_options, hooks);
+            if (window_code != 0) return window_code;
         }
         report.set_outcome(frozen_frames > 0 ? "ended (time frozen under its result panel)"
                                              : fmt::format("still playing after {:.0f} s", limit));
@@ -195,7 +227,6 @@ int run_benchmark(const Options& options) {
             code = 1;
         }
     }
-    if (made_dir) std::filesystem::remove_all(run_options.data_dir, ec);
     return code;
 }
 

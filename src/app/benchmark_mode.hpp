@@ -62,7 +62,7 @@ private:
 // Peak resident memory of this process so far, in megabytes.
 double peak_memory_mb();
 
-// The headless benchmark; its exit status.
+// The benchmark, headless or in the window (with the frame cap lifted); its exit status.
 int run_benchmark(const Options& options);
 
 }  // namespace app
