@@ -28,7 +28,10 @@ struct UserSettings {
 
     static std::map<std::string, std::string, std::less<>> default_key_bindings();
     // The key bound to an action, or empty for an action nobody bound.
-    std::string key_for(std::string_view action) const;
+    std::string key_for(std::string_view action) const {
+        auto it = key_bindings.find(action);
+        return it == key_bindings.end() ? std::string() : it->second;
+    }
 
     // Where the values were read from, what was wrong in the file, and what it held besides.
     std::filesystem::path file;

@@ -224,3 +224,53 @@ public:
 };
 
 }  // namespace eng
+
+namespace eng {
+
+// How one limb moves while its figure's animator is in one state. Its local rotation (Euler
+// degrees) swings from `from` to `to` and back over `period` seconds, or, with `once`, turns from
+// `from` to `to` in `period` seconds and holds there (a fall, a blow).
+struct LimbMotion {
+    std::string state;
+    ObjectRef limb;
+    vec3 from{0, 0, 0};
+    vec3 to{0, 0, 0};
+    float period = 1;
+    bool once = false;
+};
+
+template <>
+struct FieldCodec<LimbMotion> {
+    static std::string kind();
+    static nlohmann::json dump(const LimbMotion& motion);
+    static std::string load(LimbMotion& motion, const nlohmann::json& value, LoadContext& ctx);
+};
+
+// Poses a figure's limbs from its animator every frame, in game time: the limbs named by the
+// current state's motions move as they say; every other limb eases back to the rotation it had
+// in the scene. A change of state blends over `blend_seconds`, so no limb jumps.
+class LimbAnimation : public Component {
+public:
+    Ref<Animator> animator;  // empty: the animator on this object
+    std::vector<LimbMotion> motions;
+    float blend_seconds = 0.15f;
+
+    // The state being posed and the game time since it began.
+    const std::string& posed_state() const { return posed_state_; }
+    float time_in_state() const { return time_in_state_; }
+
+    void frame() override;
+
+private:
+    friend struct LimbAnimationFields;
+    struct Rest {
+        Ref<GameObject> limb;
+        quat rotation;
+    };
+    quat rest_of(GameObject& limb);
+    std::string posed_state_;
+    float time_in_state_ = 0;
+    std::vector<Rest> rests_;
+};
+
+}  // namespace eng

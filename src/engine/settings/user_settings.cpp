@@ -69,11 +69,6 @@ std::map<std::string, std::string, std::less<>> UserSettings::default_key_bindin
     return {{"accelerate", "w"}, {"brake", "s"}, {"steer_left", "a"}, {"steer_right", "d"}, {"pause", "escape"}};
 }
 
-std::string UserSettings::key_for(std::string_view action) const {
-    auto it = key_bindings.find(action);
-    return it == key_bindings.end() ? std::string() : it->second;
-}
-
 UserSettings read_user_settings(const std::filesystem::path& file) {
     UserSettings s;
     s.file = file;

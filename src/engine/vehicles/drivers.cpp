@@ -7,6 +7,7 @@
 #include "platform/input.hpp"
 #include "platform/registration.hpp"
 #include "platform/ui.hpp"
+#include "platform/user_settings.hpp"
 #include "platform/vehicles.hpp"
 #include "platform/world.hpp"
 
@@ -58,11 +59,17 @@ bool button_held(const ObjectRef& object) {
 
 void KeyboardDriver::physics_step() {
     const World& w = world();
-    auto held = [&w](const char* a, const char* b) { return input::key(w, a) || input::key(w, b); };
+    // The player's own keys from the settings file, where there is one; the arrows always work.
+    const auto* player = w.service<UserSettings>();
+    auto bound = [player](const char* action, const char* fallback) {
+        std::string key = player ? player->key_for(action) : std::string();
+        return key.empty() ? std::string(fallback) : key;
+    };
+    auto held = [&w](const std::string& a, const char* b) { return input::key(w, a) || input::key(w, b); };
     DriveInput in;
-    in.throttle = held("w", "up") ? 1.0f : 0.0f;
-    in.brake = held("s", "down") ? 1.0f : 0.0f;
-    in.steer = (held("d", "right") ? 1.0f : 0.0f) - (held("a", "left") ? 1.0f : 0.0f);
+    in.throttle = held(bound("accelerate", "w"), "up") ? 1.0f : 0.0f;
+    in.brake = held(bound("brake", "s"), "down") ? 1.0f : 0.0f;
+    in.steer = (held(bound("steer_right", "d"), "right") ? 1.0f : 0.0f) - (held(bound("steer_left", "a"), "left") ? 1.0f : 0.0f);
     in.handbrake = input::key(w, "space");
     const bool driving = in.throttle > 0 || in.brake > 0 || in.steer != 0 || in.handbrake;
     drive(driven_car(car, game_object()), in, driving, was_driving_);

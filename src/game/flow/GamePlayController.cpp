@@ -53,6 +53,7 @@ ENG_TYPE(GamePlayController,
          t.field("Companion_Ai", &GamePlayController::Companion_Ai);
          t.field("health_no", &GamePlayController::health_no);
          t.field("Health_bar", &GamePlayController::Health_bar);
+         t.field("total_coins_text", &GamePlayController::total_coins_text);
          t.field("play_mode", &GamePlayController::play_mode);
          t.state("randomno", &GamePlayController::randomno);
          t.state("result_shown", &GamePlayController::result_shown);
@@ -149,6 +150,7 @@ void GamePlayController::delay() {
     level_complete->set_active(true);
     result_shown = true;
     pay_for_completion();
+    if (total_coins_text) total_coins_text->text = std::to_string(world().store().get_int(keys::total_coins));
     world().set_time_scale(0);
 }
 

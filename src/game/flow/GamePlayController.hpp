@@ -28,6 +28,8 @@ public:
     std::vector<eng::TemplateRef> Companion_Ai;
     eng::Ref<eng::Text> health_no;
     eng::Ref<eng::Image> Health_bar;
+    // On the complete panel: the balance after this level's reward was paid into it.
+    eng::Ref<eng::Text> total_coins_text;
     bool play_mode = false;
     int randomno = 0;
 
