@@ -47,6 +47,12 @@ def level():
     children = []
     for k, z in enumerate(gates):
         last = k == len(gates) - 1
+        gate = "FinishCheckpoint" if last else "Checkpoint"
+        if gate in templates:
+            children.append({"id": f"bench_cp{k+1}", "name": f"Checkpoint{k+1}", "active": k == 0, "instance": f"@{gate}",
+                             "transform": {"position": at(ROAD_X, 2, z)},
+                             "components": [{"type": "checkpoint", "fields": {} if last else {"NextCheckPoint": f"#bench_cp{k+2}"}}]})
+            continue
         children.append({"id": f"bench_cp{k+1}", "name": f"Checkpoint{k+1}", "active": k == 0,
                          "transform": {"position": at(ROAD_X, 2, z), "scale": [14, 3, 2]},
                          "components": [{"type": "BoxCollider", "fields": {"is_trigger": True}},
@@ -122,8 +128,10 @@ def beacons():
         comps = [{"type": "Light", "fields": {"kind": "point", "intensity": 1.5, "color": [1, 0.45, 0.1, 1], "range": 12}}]
         if lighting:
             comps.append({"type": "Lighting", "fields": {"flashingFlg": True, "lighting": 4, "minLight": 0.2, "maxLight": 2}})
-        placed.append({"name": f"Beacon{k+1:02d}", "transform": {"position": at(ROAD_X + side * 9, 0, z)},
-                       "children": [box("Pole", at(0, 1.5, 0), [0.3, 3, 0.3], "Metal", {}),
+        pole = ({"instance": "@LampPost", "name": "Pole"} if "LampPost" in templates
+                else box("Pole", at(0, 1.5, 0), [0.3, 3, 0.3], "Metal", {}))
+        placed.append({"name": f"Beacon{k+1:02d}", "transform": {"position": at(ROAD_X + side * 7, 0, z)},
+                       "children": [pole,
                                     {"name": "Lamp", "transform": {"position": at(0, 3.3, 0)}, "components": comps}]})
     return placed
 
@@ -151,8 +159,12 @@ def make():
             objects.append(level())
     for o in objects:
         patch_timer(o)
-    objects.append({"name": "Road", "transform": {"position": at(ROAD_X, 0.01, LENGTH / 2), "scale": [14, 0.02, LENGTH + 20]},
-                    "components": [{"type": "MeshRenderer", "fields": {"shape": "box", "material": "Platform"}}]})
+    if "RoadStraight" in templates:
+        objects.append({"name": "Road", "children": [{"instance": "@RoadStraight", "transform": {"position": at(ROAD_X, -0.1, z)}}
+                                                     for z in range(0, LENGTH + 1, 20)]})
+    else:
+        objects.append({"name": "Road", "transform": {"position": at(ROAD_X, 0.01, LENGTH / 2), "scale": [8, 0.02, LENGTH + 20]},
+                        "components": [{"type": "MeshRenderer", "fields": {"shape": "box", "material": "Platform"}}]})
     objects.append({"id": "car_goal", "name": "CarGoal", "tag": "CarPos",
                     "transform": {"position": at((FIELD_X0 + FIELD_X1) / 2, 0, LENGTH - 10)}})
     objects.append(box("EndWall", at(55, 1, LENGTH + 5), [220, 2, 1], "Metal", {}))
