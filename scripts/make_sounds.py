@@ -104,6 +104,13 @@ SOUNDS = {
     "car_equipped": lambda: mix(tone([392, 587.33], 0.25, decay=4.0, volume=0.5),
                                 noise_burst(0.04, 12.0, 0.5, 0.3)),
     "music_loop": music_loop,
+    # Added after the others, so the shared random sequence leaves the earlier files unchanged.
+    "metal_hit2": lambda: mix(tone([980, 1530, 2210], 0.22, decay=7.0, volume=0.5, attack=0.0005),
+                              noise_burst(0.04, 12.0, 0.7, 0.5)),
+    "wood_hit2": lambda: mix(tone([170, 260], 0.2, decay=8.0, volume=0.7, attack=0.001),
+                             noise_burst(0.1, 9.0, 0.2, 0.4)),
+    "rocket_launch": lambda: mix(noise_burst(0.6, 3.0, 0.35, 0.8), tone([120, 180], 0.4, decay=5.0, volume=0.3)),
+    "explosion": lambda: mix(noise_burst(1.0, 4.0, 0.08, 1.0), tone([45, 60], 0.8, decay=4.0, volume=0.6)),
 }
 
 if __name__ == "__main__":

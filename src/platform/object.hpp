@@ -18,6 +18,9 @@ class GameObject;
 class Component;
 class Collider;
 struct TypeInfo;
+namespace detail {
+struct TagEntry;
+}
 
 // Thrown when code goes through an empty reference; the engine catches it around every
 // callback and logs it, so one faulty behaviour never stops the game.
@@ -230,7 +233,7 @@ public:
     const std::string& name() const { return name_; }
     void set_name(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void set_tag(std::string tag) { tag_ = std::move(tag); }
+    void set_tag(std::string tag);
     bool compare_tag(std::string_view tag) const { return tag_ == tag; }
 
     bool active_self() const { return active_self_; }
@@ -289,6 +292,8 @@ private:
     bool keep_alive_ = false;
     bool awaiting_batch_ = false;
     bool has_dead_components_ = false;
+    // The world's shared search result for this object's tag, once someone searched for it.
+    detail::TagEntry* tag_entry_ = nullptr;
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
 };

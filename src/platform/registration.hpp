@@ -162,6 +162,28 @@ struct FieldCodec<TemplateRef> {
     }
 };
 
+// A list of objects given by hand ("#id" each) or the result of a shared tag search.
+template <>
+struct FieldCodec<TaggedList> {
+    static std::string kind() { return "object[]"; }
+    static json dump(const TaggedList& list) {
+        json out = json::array();
+        if (list)
+            for (const auto& r : list->refs()) out.push_back(detail::dump_object_ref(r.get()));
+        return out;
+    }
+    static std::string load(TaggedList& list, const json& j, LoadContext& ctx) {
+        if (!j.is_array()) return detail::expected("an array", j);
+        std::vector<ObjectRef> refs(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            auto err = detail::load_object_ref(refs[i], j[i], ctx);
+            if (!err.empty()) return "/" + std::to_string(i) + ": " + err;
+        }
+        list = std::make_shared<const TaggedObjects>(std::move(refs));
+        return {};
+    }
+};
+
 template <class T>
 struct FieldCodec<std::vector<T>> {
     static std::string kind() { return FieldCodec<T>::kind() + "[]"; }

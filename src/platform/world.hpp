@@ -17,6 +17,62 @@
 namespace eng {
 
 class Store;
+class TaggedObjects;
+
+namespace detail {
+// The world's bookkeeping of one searched tag: raised whenever the set of active objects with
+// that tag changes, or one of them moves.
+struct TagEntry {
+    std::string tag;
+    std::uint64_t generation = 1;  // the set changed
+    std::uint64_t moves = 0;       // a member moved
+    bool dirty = true;
+    std::shared_ptr<const TaggedObjects> current;
+};
+}  // namespace detail
+
+// The active objects that carry one tag, in creation order, as an immutable list. The world hands
+// the same list to every search for that tag until an object with the tag is created, switched on
+// or off, re-tagged or destroyed, so many searches in one physics step share one list.
+class TaggedObjects {
+public:
+    TaggedObjects() = default;
+    // A list made by hand (scene data, tests): never the world's current one.
+    explicit TaggedObjects(std::vector<ObjectRef> objects);
+
+    std::size_t size() const { return refs_.size(); }
+    bool empty() const { return refs_.empty(); }
+    // Null once that object has been destroyed.
+    GameObject* operator[](std::size_t i) const { return refs_[i].get(); }
+    const std::vector<ObjectRef>& refs() const { return refs_; }
+
+    // The greatest index whose object lies within `radius` of `center` (distance <= radius, as
+    // math::distance measures it), or -1. While this is the world's current list it answers from
+    // a grid rebuilt only after a member moved; otherwise it scans every entry.
+    int last_within(vec3 center, float radius) const;
+
+private:
+    friend class World;
+    std::vector<ObjectRef> refs_;
+    std::vector<GameObject*> raw_;
+    std::shared_ptr<detail::TagEntry> entry_;
+    std::uint64_t generation_ = 0;
+
+    // Lazily built grid over x and z of the members' positions.
+    struct Grid {
+        std::uint64_t moves = ~0ull;
+        std::vector<vec3> positions;
+        float min_x = 0, min_z = 0, cell = 1;
+        int nx = 0, nz = 0;
+        std::vector<int> starts;   // nx * nz + 1 offsets into `members`
+        std::vector<int> members;  // entry indexes, ascending within each cell
+    };
+    mutable Grid grid_;
+    bool is_current() const;
+    void build_grid(float radius) const;
+    int scan(vec3 center, float radius) const;
+};
+using TaggedList = std::shared_ptr<const TaggedObjects>;
 
 // A stored object tree that can be instantiated into the world.
 class Template {
@@ -106,6 +162,9 @@ public:
     // Searches see active objects only, in creation order.
     GameObject* find_with_tag(std::string_view tag) const;
     std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+    // The same search as find_all_with_tag, shared: the list stays the same object until the
+    // tagged set changes.
+    TaggedList tagged(std::string_view tag) const;
     template <class T>
     T* find_object_of_type() const {
         for (auto& o : objects_)

@@ -68,7 +68,13 @@ const AudioSystem::Entry* AudioSystem::entry_of(const AudioSource& source) const
     return const_cast<AudioSystem*>(this)->entry_of(source, false);
 }
 
+void AudioSystem::update_listener_once_this_frame() {
+    if (listener_frame_ == world_.frame_count()) return;
+    update_listener();
+}
+
 void AudioSystem::update_listener() {
+    listener_frame_ = world_.frame_count();
     const Transform* t = nullptr;
     listener_volume_ = 1;
     if (auto* listener = world_.find_object_of_type<AudioListener>()) {
@@ -111,7 +117,7 @@ void AudioSystem::play(AudioSource& source) {
         Log::warning(fmt::format("audio source on \"{}\" has no clip to play", source.game_object().path()));
         return;
     }
-    update_listener();
+    update_listener_once_this_frame();
     if (VoiceId id = backend_->start(source.clip, params_for(source, 1))) e.voices.insert(e.voices.begin(), Voice{id, source.clip, 1, false});
 }
 
@@ -121,7 +127,7 @@ void AudioSystem::play_one_shot(AudioSource& source, const ClipRef& clip, float 
         return;
     }
     Entry& e = *entry_of(source, true);
-    update_listener();
+    update_listener_once_this_frame();
     VoiceParams p = params_for(source, volume_scale);
     p.loop = false;
     if (VoiceId id = backend_->start(clip, p)) e.voices.push_back(Voice{id, clip, volume_scale, true});

@@ -63,6 +63,10 @@ private:
     const Entry* entry_of(const AudioSource& source) const;
     VoiceParams params_for(const AudioSource& source, float volume_scale) const;
     void update_listener();
+    // Looks the listener up at most once a frame: a burst of shots in one physics step would
+    // otherwise search every object of the world per sound.
+    void update_listener_once_this_frame();
+    std::uint64_t listener_frame_ = ~0ull;
     void prune();
 
     World& world_;

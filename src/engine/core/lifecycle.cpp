@@ -57,6 +57,7 @@ void World::Impl::create_and_enable(Component& c) {
 void World::Impl::activate_tree(GameObject& object) {
     if (object.destroyed_ || object.active_in_hierarchy_ || !object.active_self_ || object.awaiting_batch_) return;
     object.active_in_hierarchy_ = true;
+    tag_set_changed(object);
     for (auto& c : object.components_) c->update_runnable();
     auto components = object.components_;
     for (auto& c : components) {
@@ -71,6 +72,7 @@ void World::Impl::activate_tree(GameObject& object) {
 void World::Impl::deactivate_tree(GameObject& object) {
     if (!object.active_in_hierarchy_) return;
     object.active_in_hierarchy_ = false;
+    tag_set_changed(object);
     for (auto& c : object.components_) c->update_runnable();
     auto components = object.components_;
     for (auto& c : components) {
@@ -163,6 +165,7 @@ void World::Impl::destroy_now(GameObject& object) {
         auto components = o->components_;
         for (auto& c : components) destroy_component_now(*c);
         o->destroyed_ = true;
+        tag_set_changed(*o);
         ++dead_objects;
     }
     if (Transform* parent = object.transform_.parent()) {

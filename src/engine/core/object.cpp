@@ -17,6 +17,7 @@ void throw_null_reference(const std::type_info& type) {
 
 void Transform::touch() {
     ++version_;
+    if (owner_.tag_entry_) ++owner_.tag_entry_->moves;
     for (Transform* c : children_) c->touch();
 }
 

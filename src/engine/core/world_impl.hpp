@@ -95,6 +95,14 @@ struct World::Impl {
     std::vector<std::weak_ptr<GameObject>> batch_objects;
     std::vector<std::weak_ptr<Component>> batch_components;  // added to live objects in a batch
 
+    // Shared tag searches, by tag; an entry lives as long as the world.
+    std::unordered_map<std::string, std::shared_ptr<detail::TagEntry>> tag_entries;
+    detail::TagEntry* tag_entry_of(const std::string& tag) const {
+        auto it = tag_entries.find(tag);
+        return it == tag_entries.end() ? nullptr : it->second.get();
+    }
+    static void tag_set_changed(GameObject& object);
+
     std::shared_ptr<SceneSource> scene_source;
     std::shared_ptr<Store> store;
 

@@ -275,6 +275,28 @@ void BulletPhysics::body_enabled(Rigidbody& rb) {
     }
     rebuild_body(ref);
     ref.object->setLinearVelocity(to_bt(rb.pending_velocity()));
+    pair_with_nested_bodies(ref, true);
+}
+
+namespace {
+// The body of the nearest ancestor object that has one.
+Rigidbody* body_above(const Rigidbody& rb) {
+    for (Transform* t = rb.transform().parent(); t; t = t->parent())
+        if (auto* up = t->game_object().get_component<Rigidbody>()) return up;
+    return nullptr;
+}
+}  // namespace
+
+void BulletPhysics::pair_with_nested_bodies(Body& body, bool ignore) {
+    // A body beneath another body's object (a hitbox riding on a car) never collides with it.
+    auto pair = [ignore](Body& a, Body& b) {
+        a.object->setIgnoreCollisionCheck(b.object.get(), ignore);
+        b.object->setIgnoreCollisionCheck(a.object.get(), ignore);
+    };
+    if (Rigidbody* up = body_above(*body.rb))
+        if (auto it = bodies_.find(up); it != bodies_.end()) pair(body, *it->second);
+    for (Body* other : body_order_)
+        if (other != &body && body_above(*other->rb) == body.rb) pair(body, *other);
 }
 
 void BulletPhysics::body_disabled(Rigidbody& rb) {
@@ -283,6 +305,7 @@ void BulletPhysics::body_disabled(Rigidbody& rb) {
     auto watchers = body_watchers_;  // a watcher may unwatch itself
     for (auto& [ticket, gone] : watchers) gone(rb);
     Body& body = *it->second;
+    pair_with_nested_bodies(body, false);
     std::vector<Part*> moving = body.parts;
     for (Part* p : moving) unplace(*p);
     if (body.object->isInWorld()) dynamics_->removeRigidBody(body.object.get());

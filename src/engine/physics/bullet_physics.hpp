@@ -61,6 +61,7 @@ private:
     void unplace(Part& part);
     void rebuild_shape(Part& part);
     void rebuild_body(Body& body);
+    void pair_with_nested_bodies(Body& body, bool ignore);
     // Each returns, through its result or `replaced`, the parts that moved to another body.
     bool update_lone(Part& part);
     void update_body(Body& body, std::vector<Part*>& replaced);

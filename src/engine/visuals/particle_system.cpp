@@ -153,6 +153,7 @@ struct ParticleSystemFields {
         t.field("seed", &ParticleSystem::seed);
         t.state("emitting", &ParticleSystem::emitting_);
         t.state("time", &ParticleSystem::time_);
+        t.state("play_count", &ParticleSystem::play_count_);
         t.state("particles", &ParticleSystem::live_);
         t.op("play", &ParticleSystem::play);
         t.op("stop", &ParticleSystem::stop);

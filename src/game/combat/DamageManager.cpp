@@ -1,0 +1,78 @@
+#include "game/combat/DamageManager.hpp"
+
+#include <charconv>
+
+#include "game/flow/GamePlayController.hpp"
+#include "game/flow/gp_manager.hpp"
+#include "platform/log.hpp"
+#include "platform/registration.hpp"
+#include "platform/ui.hpp"
+
+ENG_TYPE(DamageManager,
+         t.field("Effect", &DamageManager::Effect);
+         t.field("HP", &DamageManager::HP);
+         t.state("maxhp", &DamageManager::maxhp);
+         t.state("objPool", &DamageManager::objPool);
+         t.state("LatestHit", &DamageManager::LatestHit);
+         t.field("player_obj", &DamageManager::player_obj);
+         t.field("mode2_obj", &DamageManager::mode2_obj);
+         t.op("ApplyDamage", static_cast<void (DamageManager::*)(int)>(&DamageManager::ApplyDamage));
+         t.op("Dead", &DamageManager::Dead);
+         t.rule([](const DamageManager& d, eng::Validation& v) {
+             // The health bar shows HP as a fraction of the starting HP.
+             if (d.player_obj && d.HP <= 0) v.fail("a player_obj needs HP above 0");
+         });)
+
+void DamageManager::on_created() {
+    objPool = game_object().get_component<eng::PooledObject>();
+    maxhp = HP;
+}
+
+bool DamageManager::take(int damage) {
+    // Dead once, on the hit that takes HP to 0 or below: later hits change nothing.
+    if (dead_ || HP < 0) return false;
+    HP -= damage;
+    return true;
+}
+
+void DamageManager::ApplyDamage(int damage) {
+    if (!take(damage)) return;
+    if (HP <= 0) Dead();
+    if (player_obj) show_health();
+}
+
+void DamageManager::ApplyDamage(const eng::DamageRecord& record) {
+    if (!take(record.amount)) return;
+    LatestHit = record.attacker;
+    if (HP <= 0) Dead();
+}
+
+void DamageManager::show_health() const {
+    const float f = maxhp != 0 ? static_cast<float>(HP) / static_cast<float>(maxhp) : 0.0f;
+    char text[32];
+    // Shortest form that reads back as the same float: 0.99, 0.5, 0.
+    auto end = std::to_chars(text, text + sizeof text, f).ptr;
+    eng::Log::info(std::string(text, end));
+    GamePlayController::gm->Health_bar->set_fill_amount(f);
+    GamePlayController::gm->health_no->text = std::to_string(HP);
+}
+
+void DamageManager::Dead() {
+    if (dead_) return;
+    dead_ = true;
+    auto& o = game_object();
+    if (Effect) eng::weapons::spawn(world(), Effect, o.transform().position(), o.transform().rotation());
+    // The message goes out while the object is still active: a pooled object is switched off as
+    // it goes back, and a switched-off object hears no messages.
+    o.send_message("OnDead");
+    if (auto* pool = objPool.get())
+        pool->release();
+    else
+        world().destroy(o);
+    if (player_obj) {
+        GamePlayController::gm->Level_fail();
+        if (mode2_obj) gp_manager::instance->Level_Fail();
+    } else if (mode2_obj) {
+        gp_manager::instance->Kill_Counter();
+    }
+}
