@@ -21,13 +21,14 @@ mkdir -p "$out"
 run_for=()
 [ -n "${BENCH_RUN_FOR:-}" ] && run_for=(--run-for "$BENCH_RUN_FOR")
 cd "$root"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores (frame times are wall clock; a busy machine inflates them)"
 
 missed=()
 field() {  # field SUMMARY LABEL N: the N-th word after the label on its line
   awk -v label="$2" -v n="$3" 'index($0, label) == 3 { sub("^  " label " *", ""); split($0, w, " "); print w[n]; exit }' "$1"
 }
-frame_stat() {  # frame_stat SUMMARY NAME: mean, p50, p95, p99 or max (ms)
-  awk -v name="$2" '/frame time ms/ { for (i = 1; i <= NF; ++i) if ($i == name) { print $(i + 1); exit } }' "$1"
+frame_stat() {  # frame_stat SUMMARY NAME [LINE]: mean, p50, p95, p99 or max (ms) of the frame times
+  awk -v name="$2" -v line="${3:-frame time ms}" 'index($0, line) { for (i = 1; i <= NF; ++i) if ($i == name) { print $(i + 1); exit } }' "$1"
 }
 check() {  # check NAME AWK-CONDITION VALUE: sets v to met or MISSED
   if awk -v x="$3" "BEGIN { exit !($2) }"; then v=met; else v=MISSED; missed+=("$1"); fi
@@ -67,22 +68,26 @@ cat "$out/mode1.summary.txt"
 
 cars=$(count AiCars)
 turrets=$(count Turrets)
-heavy_mean=$(frame_stat "$out/heavy.summary.txt" mean)
 p99=$(frame_stat "$out/heavy.summary.txt" p99)
+cpu_p99=$(frame_stat "$out/heavy.summary.txt" p99 "frame cpu ms")
 window_mean=$(frame_stat "$out/window.summary.txt" mean)
 over16=$(field "$out/window.summary.txt" "over 16.7 ms" 1)
 memory=$(field "$out/mode1.summary.txt" "peak memory" 1)
 heavy_memory=$(field "$out/heavy.summary.txt" "peak memory" 1)
-per_car=$(awk -v a="$heavy_mean" -v b="$(frame_stat "$out/no-cars.summary.txt" mean)" -v n="$cars" \
+# Per unit in processor time, which a busy machine disturbs least.
+heavy_cpu=$(frame_stat "$out/heavy.summary.txt" mean "frame cpu ms")
+per_car=$(awk -v a="$heavy_cpu" -v b="$(frame_stat "$out/no-cars.summary.txt" mean "frame cpu ms")" -v n="$cars" \
   'BEGIN { if (n > 0) printf "%.4f", (a - b) / n; else print "n/a" }')
-per_turret=$(awk -v a="$heavy_mean" -v b="$(frame_stat "$out/no-turrets.summary.txt" mean)" -v n="$turrets" \
+per_turret=$(awk -v a="$heavy_cpu" -v b="$(frame_stat "$out/no-turrets.summary.txt" mean "frame cpu ms")" -v n="$turrets" \
   'BEGIN { if (n > 0) printf "%.4f", (a - b) / n; else print "n/a" }')
 
 echo "== benchmark mode against its targets (heavy level: $cars AI cars, $turrets turrets)"
 check "headless p99" "x <= 2.0" "$p99"
 printf '  headless p99 frame, one core     %8s ms   target <= 2 ms (12%% of 16.7 ms)   %s\n' "$p99" "$v"
-printf '  frame cost per AI car            %8s ms   (mean with all of them minus without, per car)\n' "$per_car"
-printf '  frame cost per turret            %8s ms   (mean with all of them minus without, per turret)\n' "$per_turret"
+check "headless p99 (processor time)" "x <= 2.0" "$cpu_p99"
+printf '    the same in processor time     %8s ms   (what the frame cost on a core shared with others)  %s\n' "$cpu_p99" "$v"
+printf '  frame cost per AI car            %8s ms   (mean processor time with all of them minus without, per car)\n' "$per_car"
+printf '  frame cost per turret            %8s ms   (mean processor time with all of them minus without, per turret)\n' "$per_turret"
 over=${over16%\%}
 check "windowed steady" "x < 1.0" "$over"
 printf '  windowed frames over 16.7 ms     %8s     target < 1%% (steady at 60 fps)      %s\n' "$over16" "$v"

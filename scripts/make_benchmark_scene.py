@@ -64,15 +64,15 @@ def cars(count):
     # A grid at the field's near end; all of them drive to the goal at its far end, so they cross
     # the turrets' rows for the whole run.
     placed = []
-    ai = "AiCar" in templates and "move_navmesh" in types
-    name = "AiCar" if ai else "EnemyCar1"
-    if name not in templates:
+    # The game's own enemy cars (their guns included), whichever of them the game ships.
+    names = [t for t in ("EnemyCar1", "EnemyCar2") if t in templates] or [t for t in ("AiCar",) if t in templates]
+    if not names:
         return placed
     per_row = 10
     for i in range(count):
         row, col = divmod(i, per_row)
         x = FIELD_X0 + 3 + col * (FIELD_X1 - FIELD_X0 - 6) / (per_row - 1)
-        car = {"instance": f"@{name}", "name": f"Car{i+1:02d}", "tag": "Enemy",
+        car = {"instance": f"@{names[i % len(names)]}", "name": f"Car{i+1:02d}", "tag": "Enemy",
                "transform": {"position": at(x, 0.6, 6 + row * 8)}}
         if "DamageManager" in types:
             # The turrets hit them for the whole run; none may die, or the load would thin out.
@@ -116,7 +116,9 @@ def bodies(count):
                            "components": [{"type": "Rigidbody", "fields": {"mass": 40 if drum else 25}},
                                           {"type": "BoxCollider", "fields": {"size": [0.9, 1, 0.9] if drum else [1, 1, 1]}},
                                           {"type": "MeshRenderer", "fields": {"shape": "box", "model": "drum" if drum else "crate",
-                                                                              "material": "Metal" if drum else "Wood"}}]})
+                                                                              "material": "Metal" if drum else "Wood"}}]
+                                          # Struck by stray shots, never destroyed: the load stays.
+                                          + ([{"type": "DamageManager", "fields": {"HP": 100000000}}] if "DamageManager" in types else [])})
     return placed
 
 def beacons():
