@@ -161,11 +161,12 @@ def make():
             objects.append(level())
     for o in objects:
         patch_timer(o)
+        patch_minimap(o)
     if "RoadStraight" in templates:
-        objects.append({"name": "Road", "children": [{"instance": "@RoadStraight", "transform": {"position": at(ROAD_X, -0.1, z)}}
+        objects.append({"id": "bench_road", "name": "Road", "children": [{"instance": "@RoadStraight", "transform": {"position": at(ROAD_X, -0.1, z)}}
                                                      for z in range(0, LENGTH + 1, 20)]})
     else:
-        objects.append({"name": "Road", "transform": {"position": at(ROAD_X, 0.01, LENGTH / 2), "scale": [8, 0.02, LENGTH + 20]},
+        objects.append({"id": "bench_road", "name": "Road", "transform": {"position": at(ROAD_X, 0.01, LENGTH / 2), "scale": [8, 0.02, LENGTH + 20]},
                         "components": [{"type": "MeshRenderer", "fields": {"shape": "box", "material": "Platform"}}]})
     objects.append({"id": "car_goal", "name": "CarGoal", "tag": "CarPos",
                     "transform": {"position": at((FIELD_X0 + FIELD_X1) / 2, 0, LENGTH - 10)}})
@@ -178,6 +179,14 @@ def make():
         objects.append({"instance": "@FxRain", "name": "Rain"})
     s["objects"] = objects
     return s
+
+def patch_minimap(o):
+    # The minimap draws this level's one road.
+    for c in o.get("components", []):
+        if c["type"] == "minimapview":
+            c["fields"]["roads"] = ["#bench_road"]
+    for child in o.get("children", []):
+        patch_minimap(child)
 
 def patch_timer(o):
     # Time enough for a slow run: the measured level should end at its last gate, not on the clock.
