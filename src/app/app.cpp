@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <charconv>
 #include <cmath>
 #include <random>
 #include <set>
@@ -17,11 +18,13 @@
 #include "app/recording.hpp"
 #include "app/scenario_runner.hpp"
 #include "app/window/window_entry.hpp"
+#include "engine/ads/local_ads.hpp"
 #include "engine/input/input_system.hpp"
 #include "platform/assets.hpp"
 #include "platform/class_state.hpp"
 #include "platform/log.hpp"
 #include "platform/random.hpp"
+#include "platform/settings.hpp"
 #include "platform/store.hpp"
 #include "platform/user_settings.hpp"
 
@@ -98,6 +101,24 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
+namespace {
+// A count of records to keep, from the settings: a whole number from 1 up, else the default with
+// an error naming the file and the key.
+std::size_t kept_setting(std::string_view key, std::size_t fallback) {
+    const auto text = eng::settings().find(key);
+    if (!text) return fallback;
+    constexpr std::size_t most = 10'000'000;
+    std::size_t value = 0;
+    const auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (failure != std::errc() || end != text->data() + text->size() || value < 1 || value > most) {
+        eng::Log::error(fmt::format("{}: key \"{}\": expected a whole number from 1 to {}, got \"{}\"; keeping {}",
+                                    eng::settings().origin(), key, most, *text, fallback));
+        return fallback;
+    }
+    return value;
+}
+}  // namespace
+
 std::filesystem::path find_assets_dir() {
     if (const char* env = std::getenv("TR_ASSETS_DIR"); env && *env) return env;
     if (std::filesystem::is_directory("assets")) return std::filesystem::absolute("assets");
@@ -122,6 +143,10 @@ Game::Game(const Options& options) : options_(options) {
     eng::SystemOptions system_options;
     system_options.headless = options.headless;
     eng::SystemFactories::install_all(*world_, system_options);
+    // The log and the ad record keep their newest entries only, so a long session stays flat.
+    eng::Log::set_kept_lines(kept_setting("log_lines_kept", eng::Log::default_kept_lines));
+    if (auto* ads = world_->system<eng::ads::LocalAdsSystem>())
+        ads->ledger().set_kept(kept_setting("ad_record_kept", eng::ads::AdLedger::default_kept));
 
     install_scene_files(*world_, eng::Assets::root());
 }

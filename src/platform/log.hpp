@@ -1,6 +1,7 @@
 #pragma once
 // The engine's log: info, warning and error lines, safe to write from any thread.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -27,10 +28,19 @@ public:
     static void error(std::string_view text) { write(LogLevel::error, text); }
     static void write(LogLevel level, std::string_view text);
 
-    // Every line since the last clear(), in order; the state dump reads it.
+    // The newest lines since the last clear(), in order, at most kept_lines() of them (older
+    // ones are dropped, so a long run does not grow); the state dump reads it.
     static std::vector<LogLine> lines();
+    // Lines written since the last clear(), the dropped ones included.
     static std::size_t line_count();
+    // Lines written since the last clear() that are no longer kept.
+    static std::uint64_t dropped_count();
     static void clear();
+
+    static constexpr std::size_t default_kept_lines = 5000;
+    // How many lines are kept (at least 1); fewer than are kept now drops the oldest at once.
+    static void set_kept_lines(std::size_t lines);
+    static std::size_t kept_lines();
 
     // Lines also go to stderr when echo is on (the executable turns it on, tests leave it off).
     static void set_echo(bool on);

@@ -184,10 +184,10 @@ TEST_F(LocalAdsTest, TheCallRecordKeepsTheNewestCallsAndCountsAll) {
     primary.initialize("app");
     auto banner = primary.create_banner("b", BannerSize::smart, BannerPosition::bottom);
     const std::size_t extra = 10;
-    for (std::size_t i = 0; i < AdLedger::kept_calls + extra; ++i) banner->set_position(BannerPosition::bottom);
+    for (std::size_t i = 0; i < ledger.kept() + extra; ++i) banner->set_position(BannerPosition::bottom);
     banner->hide();
-    EXPECT_EQ(ledger.calls().size(), AdLedger::kept_calls);
-    EXPECT_EQ(ledger.call_count(), AdLedger::kept_calls + extra + 3);
+    EXPECT_EQ(ledger.calls().size(), ledger.kept());
+    EXPECT_EQ(ledger.call_count(), ledger.kept() + extra + 3);
     EXPECT_EQ(ledger.calls().back().operation, "banner.hide");
 }
 

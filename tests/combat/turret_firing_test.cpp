@@ -163,6 +163,10 @@ TEST_F(TurretFiring, ATurretNeverStrikesTheVehicleItSitsOn) {
     auto t = turret(vec3(0), false);
     t.object->transform().set_parent(&car.transform());
     auto& other = target("Other", vec3(0, 0, 30), "Enemy", 5);
+    // Both cars stand in one level: the level is not the vehicle, so the other car is struck.
+    auto& level = object("Level", vec3(0));
+    car.transform().set_parent(&level.transform());
+    other.transform().set_parent(&level.transform());
     steps();
     t.shooter->waitTime = t.shooter->FiringSpeed;
     t.shooter->StartShoot();

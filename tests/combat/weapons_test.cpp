@@ -20,8 +20,12 @@ protected:
 TEST_F(Weapons, ARocketStrikesTheFirstReceiverOnItsPath) {
     auto& launcher = launcher_at(vec3(0));
     launcher.damage = 7;
+    // The launcher's car stands in a level with its targets; the shooter is the car.
+    auto& level = object("Level", vec3(0));
+    launcher.game_object().transform().set_parent(&level.transform());
     auto& near = target("Near", vec3(0, 0, 20), "Player", 30);
     auto& behind = target("Behind", vec3(0, 0, 30), "Player", 30);
+    near.transform().set_parent(&level.transform());
     steps();
     launcher.fire_at(near.transform().position());
     steps(60);

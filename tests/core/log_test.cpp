@@ -5,9 +5,50 @@
 #include <set>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/log.hpp"
+#include "platform/world.hpp"
 
 namespace {
+
+// Puts the process-wide log back as the other tests expect it.
+struct KeptLinesGuard {
+    ~KeptLinesGuard() {
+        eng::Log::set_kept_lines(eng::Log::default_kept_lines);
+        eng::Log::clear();
+    }
+};
+
+TEST(Log, KeepsItsNewestLinesAndCountsTheDroppedOnesInTheDump) {
+    KeptLinesGuard guard;
+    eng::Log::clear();
+    eng::Log::set_kept_lines(3);
+    eng::LogCapture capture;
+    for (int i = 0; i < 5; ++i) eng::Log::info("line " + std::to_string(i));
+    EXPECT_EQ(capture.lines().size(), 5u) << "sinks see every line";
+    auto kept = eng::Log::lines();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept.front().text, "line 2");
+    EXPECT_EQ(kept.back().text, "line 4");
+    EXPECT_EQ(eng::Log::dropped_count(), 2u);
+    EXPECT_EQ(eng::Log::line_count(), 5u);
+
+    eng::World world;
+    auto dump = world.dump_state();
+    EXPECT_EQ(dump.at("log").size(), 3u);
+    EXPECT_EQ(dump.at("log_kept"), 3);
+    EXPECT_EQ(dump.at("log_dropped"), 2);
+
+    eng::Log::set_kept_lines(1);
+    EXPECT_EQ(eng::Log::lines().size(), 1u) << "a smaller ring drops at once";
+    EXPECT_EQ(eng::Log::dropped_count(), 4u);
+    eng::Log::set_kept_lines(0);
+    EXPECT_EQ(eng::Log::kept_lines(), 1u) << "the newest line is always kept";
+    eng::Log::clear();
+    EXPECT_EQ(eng::Log::dropped_count(), 0u);
+    EXPECT_EQ(eng::Log::line_count(), 0u);
+}
 
 TEST(Log, ACaptureSeesTheLinesOfItsLifetimeInOrderWithTheirLevels) {
     eng::Log::info("before");

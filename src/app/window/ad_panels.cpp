@@ -12,12 +12,13 @@ std::string AdPanels::title_of(std::string_view format) {
 
 void AdPanels::update(const eng::ads::AdLedger& ledger, double now) {
     const auto& shown = ledger.shown();
-    // A cleared ledger starts counting again from its first entry.
-    if (seen_ > shown.size()) seen_ = 0;
-    if (seen_ == shown.size()) return;
+    // The ledger keeps only its newest entries, so new ones show in its count; a cleared ledger
+    // starts counting again from its first entry.
+    if (seen_ > ledger.shown_count()) seen_ = 0;
+    if (seen_ == ledger.shown_count() || shown.empty()) return;
     const eng::ads::ShownAd& latest = shown.back();
     panel_ = AdPanel{title_of(latest.format), fmt::format("{} network: {}", latest.network, latest.target), now};
-    seen_ = shown.size();
+    seen_ = ledger.shown_count();
 }
 
 const AdPanel* AdPanels::current(double now) const {

@@ -1,14 +1,41 @@
 #include "ad_ledger.hpp"
 
+#include <algorithm>
+
 namespace eng::ads {
+
+void AdLedger::set_kept(std::size_t entries) {
+    kept_ = std::max<std::size_t>(entries, 1);
+    trim();
+}
+
+void AdLedger::trim() {
+    while (calls_.size() > kept_) calls_.pop_front();
+    while (shown_.size() > kept_) shown_.pop_front();
+    // A destroyed banner shows nothing and answers nothing: only the newest are worth keeping.
+    std::size_t destroyed = 0;
+    for (auto& b : banners_) destroyed += b->destroyed;
+    for (auto it = banners_.begin(); destroyed > kept_ && it != banners_.end();) {
+        if ((*it)->destroyed) {
+            it = banners_.erase(it);
+            --destroyed;
+        } else {
+            ++it;
+        }
+    }
+}
 
 void AdLedger::record(AdCall call) {
     ++call_count_;
     calls_.push_back(std::move(call));
-    if (calls_.size() > kept_calls) calls_.pop_front();
+    if (calls_.size() > kept_) calls_.pop_front();
 }
 
-void AdLedger::record_shown(ShownAd ad) { shown_.push_back(std::move(ad)); }
+void AdLedger::record_shown(ShownAd ad) {
+    ++shown_count_;
+    shown_.push_back(std::move(ad));
+    if (shown_.size() > kept_) shown_.pop_front();
+}
 
 std::vector<AdCall> AdLedger::calls_of(std::string_view operation) const {
     std::vector<AdCall> out;
@@ -40,10 +67,15 @@ std::shared_ptr<BannerState> AdLedger::add_banner(std::string unit, BannerSize s
     banner->size = size;
     banner->position = position;
     banners_.push_back(banner);
+    trim();
     return banner;
 }
 
-void AdLedger::clear() { *this = AdLedger(); }
+void AdLedger::clear() {
+    const std::size_t kept = kept_;
+    *this = AdLedger();
+    kept_ = kept;
+}
 
 nlohmann::json AdLedger::to_json() const {
     using nlohmann::json;
@@ -69,6 +101,8 @@ nlohmann::json AdLedger::to_json() const {
     json shown = json::array();
     for (auto& s : shown_) shown.push_back({{"network", s.network}, {"format", s.format}, {"target", s.target}});
     out["shown"] = std::move(shown);
+    out["shown_count"] = shown_count_;
+    out["shown_dropped"] = shown_count_ - shown_.size();
     json calls = json::array();
     for (auto& c : calls_) {
         json call{{"network", c.network}, {"op", c.operation}, {"target", c.target}, {"outcome", c.outcome}};
@@ -77,6 +111,8 @@ nlohmann::json AdLedger::to_json() const {
     }
     out["calls"] = std::move(calls);
     out["call_count"] = call_count_;
+    out["calls_dropped"] = call_count_ - calls_.size();
+    out["kept"] = kept_;
     return out;
 }
 

@@ -45,15 +45,20 @@ struct BannerState {
 
 class AdLedger {
 public:
-    // The oldest calls are dropped beyond this, so a banner repositioned every frame stays cheap.
-    static constexpr std::size_t kept_calls = 4096;
+    // The record keeps the newest calls and shown ads, this many of each, and counts the rest,
+    // so a long run (a banner repositioned every frame, thousands of levels) does not grow.
+    static constexpr std::size_t default_kept = 1000;
+    void set_kept(std::size_t entries);  // at least 1; fewer than are kept now drops the oldest
+    std::size_t kept() const { return kept_; }
 
     void record(AdCall call);
     void record_shown(ShownAd ad);
 
     const std::deque<AdCall>& calls() const { return calls_; }
     std::uint64_t call_count() const { return call_count_; }
-    const std::vector<ShownAd>& shown() const { return shown_; }
+    // The newest shown ads, oldest first; shown_count() counts every one since the start.
+    const std::deque<ShownAd>& shown() const { return shown_; }
+    std::uint64_t shown_count() const { return shown_count_; }
     // The calls of one operation, oldest first, among the kept ones.
     std::vector<AdCall> calls_of(std::string_view operation) const;
 
@@ -78,9 +83,13 @@ private:
         bool ready = true;
         bool showable = true;
     };
+    void trim();
+
+    std::size_t kept_ = default_kept;
     std::deque<AdCall> calls_;
     std::uint64_t call_count_ = 0;
-    std::vector<ShownAd> shown_;
+    std::deque<ShownAd> shown_;
+    std::uint64_t shown_count_ = 0;
     std::map<std::string, Placement, std::less<>> placements_;
     std::vector<std::shared_ptr<BannerState>> banners_;
 };

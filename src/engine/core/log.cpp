@@ -1,6 +1,8 @@
 #include "platform/log.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 
 namespace eng {
@@ -8,7 +10,9 @@ namespace eng {
 namespace {
 struct LogState {
     std::mutex mutex;
-    std::vector<LogLine> lines;
+    std::deque<LogLine> lines;
+    std::size_t kept = Log::default_kept_lines;
+    std::uint64_t dropped = 0;
     std::map<int, Log::Sink> sinks;
     int next_sink = 1;
     bool echo = false;
@@ -31,6 +35,10 @@ std::string_view to_string(LogLevel level) {
 void Log::write(LogLevel level, std::string_view text) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
+    if (s.lines.size() >= s.kept) {
+        s.lines.pop_front();
+        ++s.dropped;
+    }
     s.lines.push_back({level, std::string(text)});
     const LogLine& line = s.lines.back();
     if (s.echo) std::fprintf(stderr, "[%s] %s\n", to_string(level).data(), line.text.c_str());
@@ -40,19 +48,42 @@ void Log::write(LogLevel level, std::string_view text) {
 std::vector<LogLine> Log::lines() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    return s.lines;
+    return {s.lines.begin(), s.lines.end()};
 }
 
 std::size_t Log::line_count() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    return s.lines.size();
+    return s.lines.size() + static_cast<std::size_t>(s.dropped);
+}
+
+std::uint64_t Log::dropped_count() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.dropped;
 }
 
 void Log::clear() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.lines.clear();
+    s.dropped = 0;
+}
+
+void Log::set_kept_lines(std::size_t lines) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.kept = std::max<std::size_t>(lines, 1);
+    while (s.lines.size() > s.kept) {
+        s.lines.pop_front();
+        ++s.dropped;
+    }
+}
+
+std::size_t Log::kept_lines() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.kept;
 }
 
 void Log::set_echo(bool on) {

@@ -133,6 +133,9 @@ nlohmann::json World::dump_state() const {
     nlohmann::json log = nlohmann::json::array();
     for (auto& line : Log::lines()) log.push_back({{"level", std::string(to_string(line.level))}, {"text", line.text}});
     state["log"] = std::move(log);
+    // The log keeps only its newest lines: say how many that is and how many went before.
+    state["log_kept"] = Log::kept_lines();
+    state["log_dropped"] = Log::dropped_count();
     make_writable(state);
     return state;
 }

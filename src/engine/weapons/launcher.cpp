@@ -1,3 +1,4 @@
+#include "platform/physics.hpp"
 #include "platform/registration.hpp"
 #include "platform/weapons.hpp"
 
@@ -29,10 +30,12 @@ namespace {
 Transform& muzzle_of(const WeaponLauncher& l) {
     return l.muzzle ? l.muzzle->transform() : l.transform();
 }
-GameObject& root_of(GameObject& o) {
-    Transform* t = &o.transform();
-    while (t->parent()) t = t->parent();
-    return t->game_object();
+// Who fires: the vehicle the launcher sits on (the nearest object up its hierarchy with a body),
+// or the launcher's own object.
+GameObject& shooter_of(GameObject& o) {
+    for (Transform* t = &o.transform(); t; t = t->parent())
+        if (t->game_object().get_component<Rigidbody>()) return t->game_object();
+    return o;
 }
 }  // namespace
 
@@ -66,7 +69,7 @@ void WeaponLauncher::launch(vec3 origin, vec3 velocity) {
     p->damage = damage;
     p->explosion_radius = explosion_radius;
     p->explosion = explosion;
-    p->attacker = root_of(game_object());
+    p->attacker = shooter_of(game_object());
     p->age = 0;
     p->exploded = false;
     // A shell outlives its flight a little: a mortar that misses bursts on the ground or late.

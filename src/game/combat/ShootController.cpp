@@ -14,10 +14,12 @@ namespace {
 // Objects struck without a damage receiver, each warned about once (by creation serial).
 std::unordered_set<std::uint64_t> warned_objects;
 
-eng::GameObject& root_of(eng::GameObject& o) {
-    eng::Transform* t = &o.transform();
-    while (t->parent()) t = t->parent();
-    return t->game_object();
+// The vehicle a turret sits on: the nearest object up its hierarchy with a body of its own, or
+// the turret itself when nothing above it moves as one.
+eng::GameObject& vehicle_of(eng::GameObject& o) {
+    for (eng::Transform* t = &o.transform(); t; t = t->parent())
+        if (t->game_object().get_component<eng::Rigidbody>()) return t->game_object();
+    return o;
 }
 
 void rule_turret(const ShootController& s, eng::Validation& v) {
@@ -192,7 +194,7 @@ void ShootController::StartShoot() {
         query.direction = muzzle.forward();
         query.max_distance = rang;
         // A turret never shoots the vehicle it sits on.
-        query.ignore = &root_of(game_object());
+        query.ignore = &vehicle_of(game_object());
         eng::RaycastHit hit;
         if (eng::physics::raycast(world(), query, hit) && hit.object) {
             eng::GameObject& struck = *hit.object;
