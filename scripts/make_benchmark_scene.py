@@ -191,6 +191,8 @@ def patch_minimap(o):
 def patch_timer(o):
     # Time enough for a slow run: the measured level should end at its last gate, not on the clock.
     for c in o.get("components", []):
+        if c["type"] == "levelgoal":
+            c["fields"]["goals"] = ["Reach the finish"]
         if c["type"] == "leveltimer":
             c["fields"]["time_given_min"] = [6]
             c["fields"]["time_given_Sec"] = [0]
