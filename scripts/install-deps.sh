@@ -9,6 +9,7 @@ packages=(
   libbullet-dev librecast-dev libopenal-dev libsdl2-dev libepoxy-dev libimgui-dev
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev libstb-dev
   fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 packages+=("$@")
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (unit tests, scenario scripts, the asset check) twice: on
 # the normal build, then on an AddressSanitizer + UndefinedBehaviorSanitizer build, which turns a
-# use of freed memory or an overflow into a failing test. QUICK=1 runs the normal build only.
+# use of freed memory or an overflow into a failing test; then each fuzz target for a fixed number of
+# inputs (FUZZ_RUNS, default 2000; scripts/fuzz.sh). QUICK=1 runs the normal build only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -14,4 +15,7 @@ if [ "${QUICK:-0}" != 1 ]; then
   echo "== the same tests on the sanitizer build"
   SANITIZE=1 BUILD_DIR="${SANITIZE_BUILD_DIR:-$root/build-sanitize}" bash "$root/scripts/build.sh"
   (cd "${SANITIZE_BUILD_DIR:-$root/build-sanitize}" && ctest --output-on-failure -j "$jobs")
+
+  echo "== the fuzz targets, a fixed number of inputs each"
+  FUZZ_RUNS="${FUZZ_RUNS:-2000}" bash "$root/scripts/fuzz.sh"
 fi

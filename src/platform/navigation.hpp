@@ -42,6 +42,9 @@ public:
     float height = 2;
     float stopping_distance = 0.1f;
     bool update_rotation = true;  // turn the object towards where it moves
+    // false: the agent plans the path and steers round other agents, but its object is moved by
+    // something else (a car's driver, through the car's physics); the agent follows the object.
+    bool moves_object = true;
 
     // Returns false (and logs) when no navigation mesh is near enough to the destination.
     bool set_destination(vec3 destination);
@@ -54,6 +57,8 @@ public:
     float remaining_distance() const;
     bool is_on_navmesh() const;
     vec3 velocity() const;
+    // The next corner of the path, where the agent heads now (its own position without a path).
+    vec3 steering_target() const;
 
     void on_enabled() override;
     void on_disabled() override;
@@ -66,4 +71,12 @@ private:
     int crowd_index_ = -1;  // the agent's slot in the crowd while it is on a mesh
 };
 
+namespace navigation {
+
+// A straight path over the world's navigation mesh from near `from` to near `to`, as corner
+// points (both ends included). False, with `corners` empty, when either end is off the mesh or
+// the world has no mesh.
+bool find_path(const World& world, vec3 from, vec3 to, std::vector<vec3>& corners);
+
+}  // namespace navigation
 }  // namespace eng

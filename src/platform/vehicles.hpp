@@ -138,6 +138,29 @@ private:
     bool was_driving_ = false;
 };
 
+// The AI driver: drives the car on its object along the path of the NavMeshAgent beside it
+// (set `moves_object` false on the agent), through the car's input like any player. It heads
+// for the agent's next corner, leaning on the crowd's steering to pass other agents, slows for
+// turns and for the end of the path, stops there, and backs out when it is stuck against
+// something.
+class NavCarDriver : public Component {
+public:
+    float cruise_speed = 14;      // metres per second on open road
+    float corner_speed = 6;       // through a hairpin
+    float arrive_distance = 3;    // stops within this of the destination
+    float steer_gain = 2.5f;      // full lock at 1/gain radians off course
+    // Stuck (pressing on but not moving) this long: back up for `reverse_seconds`.
+    float stuck_seconds = 1.5f;
+    float reverse_seconds = 1.2f;
+
+    // State.
+    bool arrived = false;
+    float stuck_timer = 0;
+    float reversing_timer = 0;
+
+    void physics_step() override;
+};
+
 // The car camera of a level. Modes, switched in turn by "next_mode" (and the key "c"): 0 chase,
 // 1 far chase, 2 hood, 3 top. `mode_switches` counts the switches; the mode is that count modulo
 // the number of modes, so setting it to 0 brings the chase view back. The followed target is any

@@ -217,6 +217,9 @@ public:
     int scene_index() const { return scene_index_; }
     const std::string& scene_name() const { return scene_name_; }
     bool scene_load_pending() const { return pending_scene_ >= 0; }
+    // The old scene's objects are being destroyed for a load: their disable and destroy
+    // callbacks run now, and whatever they create would go with the scene.
+    bool unloading_scene() const { return unloading_scene_; }
 
     // ---- backends and services ----
     template <class T>
@@ -271,6 +274,7 @@ private:
     std::vector<std::unique_ptr<System>> systems_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::string> build_list_;
+    bool unloading_scene_ = false;
     std::filesystem::path data_dir_;
     int scene_index_ = -1;
     std::string scene_name_;

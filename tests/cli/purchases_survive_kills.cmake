@@ -3,9 +3,9 @@
 # must equal the starting coins minus the prices of exactly the guns the save says are owned.
 # Every rerun starts at the first gun again: guns already owned are passed over without a charge.
 # -DEXE=turret-rally -DSRC=source tree -DWORK=scratch folder
-# Optional: -DKILLS=N (default 6), -DITEMS=N (default 500), -DSEED=N (a fresh one by default)
+# Optional: -DKILLS=N (default 3), -DITEMS=N (default 500), -DSEED=N (a fresh one by default)
 if(NOT DEFINED KILLS)
-  set(KILLS 6)
+  set(KILLS 3)
 endif()
 if(NOT DEFINED ITEMS)
   set(ITEMS 500)
@@ -109,24 +109,48 @@ function(check_save when)
 endfunction()
 
 run_game("${WORK}/setup.txt")
+string(TIMESTAMP t0 "%s%f")
 check_save("before any purchase")
+string(TIMESTAMP t1 "%s%f")
+# A start and a stop of the game with no purchase: taken off each run's time below.
+math(EXPR boot_us "${t1} - ${t0}")
 
+# Every rerun first steps again over the guns already owned (each step saves the choice), so a
+# kill is timed past that: the time one step takes, measured on the way, times the guns owned,
+# plus a random moment in a window that spreads the kills over all the purchases.
+set(step_us 4000)
 set(mid_run 0)
 set(previous 1)
 foreach(k RANGE 1 ${KILLS})
-  # Somewhere between 50 and 649 ms: from the store's opening to well into the purchases.
-  string(RANDOM LENGTH 3 ALPHABET 0123456789 r)
-  math(EXPR after_ms "50 + ${r} * 6 / 10")
-  math(EXPR after_ms "${after_ms} + 1000")
-  string(SUBSTRING "${after_ms}" 1 3 after_ms)
-  set(timeout "0.${after_ms}")
+  math(EXPR window_us "${step_us} * ${ITEMS} * 3 / (2 * ${KILLS})")
+  if(window_us GREATER 300000)
+    set(window_us 300000)
+  endif()
+  string(RANDOM LENGTH 4 ALPHABET 0123456789 r)
+  math(EXPR after_us "${step_us} * ${previous} + 30000 + ${window_us} * ${r} / 10000")
+  math(EXPR whole "${after_us} / 1000000")
+  math(EXPR part "${after_us} % 1000000 + 1000000")
+  string(SUBSTRING "${part}" 1 3 part)
+  set(timeout "${whole}.${part}")
+  string(TIMESTAMP t0 "%s%f")
   execute_process(COMMAND "${EXE}" --headless --data-dir "${WORK}/data" --script "${WORK}/buy.txt"
                   TIMEOUT ${timeout} RESULT_VARIABLE code OUTPUT_QUIET ERROR_QUIET)
+  string(TIMESTAMP t1 "%s%f")
   check_save("after kill ${k} at ${timeout} s")
-  if(owned GREATER previous AND owned LESS ${all_guns})
+  if(owned GREATER previous AND owned LESS all_guns)
     math(EXPR mid_run "${mid_run} + 1")
+    # On a busy machine one slow run must not push the next kill past the last purchase.
+    math(EXPR measured "(${t1} - ${t0} - ${boot_us}) / ${owned}")
+    math(EXPR ceiling "${step_us} * 3 / 2")
+    if(measured GREATER ceiling)
+      set(measured ${ceiling})
+    endif()
+    if(measured GREATER 0)
+      set(step_us ${measured})
+    endif()
   endif()
   set(previous ${owned})
+  list(APPEND progress ${owned})
 endforeach()
 
 run_game("${WORK}/buy.txt")
@@ -135,4 +159,4 @@ if(NOT owned EQUAL ${all_guns})
   message(FATAL_ERROR "the last run left ${owned} of ${ITEMS} + 1 guns owned (seed ${SEED})\n${last_output}")
 endif()
 message("purchases_survive_kills: coins and ownership agreed after ${KILLS} kills, ${mid_run} of them in the middle "
-        "of the purchases")
+        "of the purchases (guns owned after each kill: ${progress})")

@@ -211,4 +211,22 @@ TEST_F(ShopRows, ALevelWithFewerCarsThanTheShopOffersRefusesTheCarShop) {
     EXPECT_TRUE(mentions(problems("CarShop"), "Selectcar offers 4 cars but GamePlayController in Mode1 spawns only 3"));
 }
 
+TEST_F(ShopRows, ACarWhoseGunsSitInAnotherOrderRefusesTheGunShop) {
+    auto car = read("templates/PlayerCar.json");
+    bool swapped = false;
+    for (auto& c : car["object"]["components"])
+        if (c["type"] == "purchaseguns") {
+            std::swap(c["fields"]["guns"][0], c["fields"]["guns"][2]);
+            swapped = true;
+        }
+    ASSERT_TRUE(swapped) << "the player car carries the gun display";
+    write("templates/PlayerCar.json", car);
+    auto errors = problems("GunShop");
+    EXPECT_TRUE(mentions(errors, "GunSelection Cars/0 is \"MachineGun\" but purchaseguns on PlayerCar (spawned in Mode1) "
+                                 "has \"RocketPod\" at guns/0"))
+        << ::testing::PrintToString(errors);
+    // Every variant extends the player car, so each one carries the same mistake.
+    EXPECT_TRUE(mentions(errors, "purchaseguns on PlayerCarYellow (spawned in Mode1)"));
+}
+
 }  // namespace

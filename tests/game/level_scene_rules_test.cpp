@@ -28,6 +28,12 @@ std::string scene_text(const std::string& objects) {
     return R"({ "scene": "Level", "objects": [)" + objects + "] }";
 }
 
+std::string complete_text() {
+    return std::string(controller_with_two_levels) + R"(,
+      { "id": "t", "name": "Timer", "components": [ { "type": "Text" }, { "type": "leveltimer", "fields": {
+          "time_given_min": [1, 2], "time_given_Sec": [0, 30] } } ] })";
+}
+
 TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
     const std::string timer_short = std::string(controller_with_two_levels) + R"(,
       { "id": "t", "name": "Timer", "components": [ { "type": "Text" }, { "type": "leveltimer", "fields": {
@@ -38,9 +44,7 @@ TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
     const std::string kills_unlabelled = std::string(controller_with_two_levels) + R"(,
       { "id": "k", "name": "Kills", "components": [ { "type": "gp_manager", "fields": {
           "Enemies_Lenght": [3, 3], "Envs": ["#panel", "#panel", "#panel", "#panel"] } } ] })";
-    const std::string complete = std::string(controller_with_two_levels) + R"(,
-      { "id": "t", "name": "Timer", "components": [ { "type": "Text" }, { "type": "leveltimer", "fields": {
-          "time_given_min": [1, 2], "time_given_Sec": [0, 30] } } ] })";
+    const std::string complete = complete_text();
     const std::string orphan_timer = R"(
       { "id": "t", "name": "Timer", "components": [ { "type": "Text" }, { "type": "leveltimer", "fields": {
           "time_given_min": [1], "time_given_Sec": [0] } } ] })";
@@ -48,7 +52,20 @@ TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
     const std::string music_not_a_source = std::string(controller_with_two_levels) + R"(,
       { "id": "m", "name": "Music", "components": [ { "type": "GamePlayController", "fields": {
           "play_mode": true, "Play_Music": "#panel" } } ] })";
+    // Spawn triggers rotate through three enemies and companions.
+    const std::string spawn_trigger = R"(,
+      { "id": "spawn", "name": "Spawn", "components": [ { "type": "BoxCollider", "fields": { "is_trigger": true } },
+          { "type": "ins_enemy" } ] })";
+    const std::string two_companions_and_a_trigger = complete_text() + spawn_trigger;
+    std::string three_each_and_a_trigger = two_companions_and_a_trigger;
+    three_each_and_a_trigger.replace(three_each_and_a_trigger.find(R"("Companion_Ai": ["@Car", "@Car"])"),
+                                     std::string(R"("Companion_Ai": ["@Car", "@Car"])").size(),
+                                     R"("Companion_Ai": ["@Car", "@Car", "@Car"], "Enemy_AI": ["@Car", "@Car", "@Car"])");
     const Case cases[] = {
+        {"spawn trigger with two companions", two_companions_and_a_trigger.c_str(),
+         "GamePlayController on \"Controller\": Companion_Ai holds 2 entries; the ins_enemy rotation needs 3"},
+        {"spawn trigger with no enemies", two_companions_and_a_trigger.c_str(), "Enemy_AI holds 0 entries"},
+        {"spawn trigger with three of each", three_each_and_a_trigger.c_str(), ""},
         {"timer table too short", timer_short.c_str(), "leveltimer time_given_min has 1 entries for the level controller's 2 levels"},
         {"kill table too short", kills_short.c_str(), "gp_manager Enemies_Lenght has 1 entries for the level controller's 2 levels"},
         {"kill objective without its counter label", kills_unlabelled.c_str(), "counter_player label is not set"},

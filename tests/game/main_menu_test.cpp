@@ -168,7 +168,7 @@ TEST_F(MainMenu, ALevelButtonStoresTheLevelShowsLoadingClicksAndLoadsTheLevelSce
     EXPECT_EQ(click_source.one_shot_count(), clicks_before + 1);
     EXPECT_EQ(world().scene_name(), "MainMenu") << "the load waits for the next frame";
     frames(1);
-    EXPECT_EQ(world().scene_name(), "Mode1");
+    EXPECT_EQ(world().scene_name(), "Mode2") << "the second environment's levels are the mode-2 scene";
 }
 
 TEST_F(MainMenu, ChoicesOfModeAndWeatherOutliveAVisitToAnotherScene) {

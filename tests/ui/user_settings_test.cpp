@@ -92,8 +92,11 @@ TEST(UserSettings, KeysOfALaterVersionAreKeptWhenTheFileIsWrittenAgain) {
 }
 
 TEST(UserSettings, AFileThatIsNotSettingsIsMovedAsideNotOverwritten) {
-    for (const char* text : {"{ music_volume: oops", "[1, 2, 3]"}) {
-        SCOPED_TRACE(text);
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& text : {std::string("{ music_volume: oops"), std::string("[1, 2, 3]"),
+                                    std::string(R"({"music_volume": 1e400})"),
+                                    std::string(R"({"music_volume": 0.5, "music_volume": 0.7})"), deep}) {
+        SCOPED_TRACE(text.substr(0, 60));
         ScratchDir dir;
         test_support::write_file(dir / "settings.json", text);
         eng::LogCapture log;

@@ -18,11 +18,17 @@ namespace app::window {
 
 namespace {
 
-// The sun's map covers this many metres each way about the view's focus; 2048 pixels over it
-// give shadows about 6 cm sharp, enough for a car's wheels.
-constexpr int shadow_map_size = 2048;
-constexpr float shadow_radius = 60;
+// The sun's map covers this many metres each way about the view's focus; 1024 pixels over it
+// give shadows about 8 cm sharp, enough for a car's wheels, at a cost a software rasteriser
+// carries at 60 frames a second.
+constexpr int shadow_map_size = 1024;
+constexpr float shadow_radius = 40;
+// Ground slabs and other things this wide only ever receive shadows: nothing lies under them.
+constexpr float widest_caster = 60;
 
+// Faces are flat, so light from far away (the sky, the sun, other directional lights) is the
+// same over a whole face and is worked out per vertex; only the shadow, the point lights and the
+// fog change across a face and are worked out per pixel.
 constexpr const char* lit_vertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
@@ -31,17 +37,31 @@ uniform mat4 view_projection;
 uniform mat4 model;
 uniform mat3 normal_matrix;
 uniform mat4 light_matrix;
+uniform vec3 sun_direction;
+uniform vec3 sky_ambient;
+uniform vec3 ground_ambient;
+uniform int light_count;
+uniform vec4 light_position[8];
+uniform vec4 light_colour[8];
 out vec3 v_normal;
 out vec3 v_world;
 out vec2 v_uv;
 out vec4 v_light;
+out vec3 v_far_light;
+out float v_sun;
 void main() {
     vec4 world = model * vec4(position, 1.0);
+    vec3 n = normalize(normal_matrix * normal);
     v_world = world.xyz;
-    v_normal = normal_matrix * normal;
+    v_normal = n;
     v_uv = uv;
     // Looked up a little off the surface, so a face does not shadow itself.
-    v_light = light_matrix * vec4(world.xyz + normalize(v_normal) * 0.06, 1.0);
+    v_light = light_matrix * vec4(world.xyz + n * 0.06, 1.0);
+    v_sun = max(dot(n, -sun_direction), 0.0);
+    vec3 light = mix(ground_ambient, sky_ambient, n.y * 0.5 + 0.5);
+    for (int i = 0; i < light_count; ++i)
+        if (light_position[i].w == 0.0) light += max(dot(n, -light_position[i].xyz), 0.0) * light_colour[i].rgb;
+    v_far_light = light;
     gl_Position = view_projection * world;
 }
 )";
@@ -51,20 +71,19 @@ in vec3 v_normal;
 in vec3 v_world;
 in vec2 v_uv;
 in vec4 v_light;
+in vec3 v_far_light;
+in float v_sun;
 uniform vec4 colour;
 uniform sampler2D albedo;
 uniform int textured;
 uniform int world_uv;
 uniform float uv_scale;
 uniform sampler2DShadow shadow_map;
-uniform float shadow_texel;
-uniform vec3 sun_direction;
 uniform vec3 sun_colour;
-uniform vec3 sky_ambient;
-uniform vec3 ground_ambient;
 uniform vec3 camera_position;
 uniform vec3 fog_colour;
 uniform float fog_density;
+uniform int point_lights;
 uniform int light_count;
 uniform vec4 light_position[8];
 uniform vec4 light_colour[8];
@@ -78,23 +97,22 @@ float sunlit() {
 }
 
 void main() {
-    vec3 n = normalize(v_normal);
     vec4 base = colour;
     if (textured != 0) {
         vec2 uv = v_uv;
         if (world_uv != 0) {
-            vec3 a = abs(n);
+            vec3 a = abs(v_normal);
             uv = (a.y > 0.5 ? v_world.xz : (a.x > a.z ? v_world.zy : v_world.xy)) / uv_scale;
         }
         base *= texture(albedo, uv);
     }
-    float sun = max(dot(n, -sun_direction), 0.0);
+    float sun = v_sun;
     if (sun > 0.0) sun *= sunlit();
-    vec3 light = mix(ground_ambient, sky_ambient, n.y * 0.5 + 0.5) + sun * sun_colour;
-    for (int i = 0; i < light_count; ++i) {
-        if (light_position[i].w == 0.0) {
-            light += max(dot(n, -light_position[i].xyz), 0.0) * light_colour[i].rgb;
-        } else {
+    vec3 light = v_far_light + sun * sun_colour;
+    if (point_lights != 0) {
+        vec3 n = normalize(v_normal);
+        for (int i = 0; i < light_count; ++i) {
+            if (light_position[i].w == 0.0) continue;
             vec3 to_light = light_position[i].xyz - v_world;
             float d = length(to_light);
             float fade = clamp(1.0 - d / light_colour[i].w, 0.0, 1.0);
@@ -102,8 +120,7 @@ void main() {
         }
     }
     vec3 lit = base.rgb * light;
-    float distance = length(v_world - camera_position);
-    float fog = 1.0 - exp(-fog_density * distance);
+    float fog = 1.0 - exp(-fog_density * length(v_world - camera_position));
     frag = vec4(mix(lit, fog_colour, fog), base.a);
 }
 )";
@@ -353,9 +370,9 @@ void SceneRenderer::collect(const eng::World& world) {
             for (const GpuModelPart& part : model->parts) {
                 if (part.painted)
                     items_.push_back({&part.mesh, object_to_world, paint, material_texture ? material_texture : part.texture,
-                                      false, uv_scale});
+                                      false, uv_scale, true});
                 else
-                    items_.push_back({&part.mesh, object_to_world, vec4(vec3(part.colour), c.a), part.texture, false, 1});
+                    items_.push_back({&part.mesh, object_to_world, vec4(vec3(part.colour), c.a), part.texture, false, 1, true});
             }
         } else {
             if (!eng::MeshRenderer::is_primitive(renderer->shape) && !ModelLibrary::is_model(renderer->shape))
@@ -364,7 +381,9 @@ void SceneRenderer::collect(const eng::World& world) {
                 auto mesh = primitives_.find(part.shape);
                 if (mesh == primitives_.end()) continue;
                 vec4 colour{paint.r * part.shade, paint.g * part.shade, paint.b * part.shade, paint.a};
-                items_.push_back({&mesh->second, object_to_world * part.local, colour, material_texture, true, uv_scale});
+                glm::mat4 m = object_to_world * part.local;
+                float wide = std::max(glm::length(vec3(m[0])), glm::length(vec3(m[2])));
+                items_.push_back({&mesh->second, m, colour, material_texture, true, uv_scale, wide < widest_caster});
             }
         }
         ++drawn_;
@@ -383,7 +402,7 @@ void SceneRenderer::draw_shadows(const ShadowSetup& shadow) {
     glUseProgram(shadow_.id());
     int u = shadow_.uniform("light_model");
     for (const DrawItem& item : items_) {
-        if (item.colour.a < 0.5f) continue;  // see-through things cast no shadow
+        if (item.colour.a < 0.5f || !item.casts_shadow) continue;  // see-through things cast none
         glm::mat4 m = shadow.light_matrix * item.model;
         glUniformMatrix4fv(u, 1, GL_FALSE, glm::value_ptr(m));
         item.mesh->draw();
@@ -418,7 +437,6 @@ void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSet
     glUseProgram(lit_.id());
     glUniformMatrix4fv(lit_.uniform("view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
     glUniformMatrix4fv(lit_.uniform("light_matrix"), 1, GL_FALSE, glm::value_ptr(shadow.light_matrix));
-    glUniform1f(lit_.uniform("shadow_texel"), shadow.texel);
     glUniform3fv(lit_.uniform("sun_direction"), 1, glm::value_ptr(sun_direction_));
     glUniform3fv(lit_.uniform("sun_colour"), 1, glm::value_ptr(sun_colour_));
     // Light from the sky all round: its colour from above, a darker bounce from the ground.
@@ -430,6 +448,9 @@ void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSet
     glUniform3fv(lit_.uniform("fog_colour"), 1, glm::value_ptr(fog_colour_));
     glUniform1f(lit_.uniform("fog_density"), fog_density_);
     glUniform1i(lit_.uniform("light_count"), lights_used_);
+    int points = 0;
+    for (int i = 0; i < lights_used_; ++i) points += light_position_[i].w != 0;
+    glUniform1i(lit_.uniform("point_lights"), points);
     glUniform4fv(lit_.uniform("light_position"), max_lights, glm::value_ptr(light_position_[0]));
     glUniform4fv(lit_.uniform("light_colour"), max_lights, glm::value_ptr(light_colour_[0]));
     glUniform1i(lit_.uniform("albedo"), 0);

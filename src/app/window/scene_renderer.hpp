@@ -58,6 +58,7 @@ private:
         unsigned texture;
         bool world_uv;
         float uv_scale;
+        bool casts_shadow;
     };
     void collect(const eng::World& world);
     void draw_shadows(const ShadowSetup& shadow);

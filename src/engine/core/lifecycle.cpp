@@ -114,7 +114,8 @@ void World::Impl::run_starts() {
             if (auto c = weak.lock()) batch.emplace_back(c->type_ ? c->type_->start_order : 0, std::move(c));
         start_queue.clear();
         std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [order, c] : batch) {
+        for (auto& entry : batch) {
+            auto& c = entry.second;  // a plain reference: clang 14 lambdas cannot capture structured bindings
             c->start_queued_ = false;
             if (c->started_ || c->destroyed_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
             if (doomed(*c->object_)) continue;
@@ -243,6 +244,7 @@ void World::Impl::apply_pending_scene() {
     // Objects made by the old scene's disable and destroy callbacks belong to the old scene too;
     // a few passes catch them, and a scene that keeps making more is cut off with an error.
     constexpr int unload_passes = 8;
+    w.unloading_scene_ = true;
     for (int pass = 0;; ++pass) {
         std::vector<GameObject*> doomed;
         for (auto& o : w.objects_)
@@ -255,6 +257,7 @@ void World::Impl::apply_pending_scene() {
         }
         for (GameObject* o : doomed) destroy_now(*o);
     }
+    w.unloading_scene_ = false;
     compact();
     w.scene_index_ = index;
     w.scene_name_ = name;

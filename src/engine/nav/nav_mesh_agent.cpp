@@ -36,6 +36,17 @@ vec3 NavMeshAgent::velocity() const {
     return s ? s->velocity(*this) : vec3(0);
 }
 
+vec3 NavMeshAgent::steering_target() const {
+    auto* s = NavSystem::find(world());
+    return s ? s->steering_target(*this) : transform().position();
+}
+
+bool navigation::find_path(const World& world, vec3 from, vec3 to, std::vector<vec3>& corners) {
+    corners.clear();
+    auto* s = NavSystem::find(world);
+    return s && s->find_path(from, to, corners);
+}
+
 struct NavMeshAgentFields {
     static void describe(TypeBuilder<NavMeshAgent>& t) {
         t.field("speed", &NavMeshAgent::speed);
@@ -44,6 +55,7 @@ struct NavMeshAgentFields {
         t.field("height", &NavMeshAgent::height);
         t.field("stopping_distance", &NavMeshAgent::stopping_distance);
         t.field("update_rotation", &NavMeshAgent::update_rotation);
+        t.field("moves_object", &NavMeshAgent::moves_object);
         t.state("destination", &NavMeshAgent::destination_);
         t.state("has_destination", &NavMeshAgent::has_destination_);
         t.rule([](const NavMeshAgent& a, Validation& v) {

@@ -289,6 +289,38 @@ vec3 NavSystem::velocity(const NavMeshAgent& agent) const {
     return from_raw(crowd_->getAgent(agent.crowd_index_)->vel);
 }
 
+vec3 NavSystem::steering_target(const NavMeshAgent& agent) const {
+    if (!crowd_ || agent.crowd_index_ < 0 || !entry_of(agent)) return agent.transform().position();
+    const dtCrowdAgent* a = crowd_->getAgent(agent.crowd_index_);
+    if (a->ncorners > 0) return from_raw(&a->cornerVerts[0]);
+    return from_raw(a->npos);
+}
+
+bool NavSystem::find_path(vec3 from, vec3 to, std::vector<vec3>& corners) const {
+    corners.clear();
+    if (!query_) return false;
+    constexpr int max_polys = 256;
+    const dtQueryFilter* filter = crowd_->getFilter(0);
+    dtPolyRef start = 0, end = 0;
+    float start_point[3], end_point[3];
+    if (dtStatusFailed(query_->findNearestPoly(raw(from), destination_half_extents, filter, &start, start_point)) || !start ||
+        dtStatusFailed(query_->findNearestPoly(raw(to), destination_half_extents, filter, &end, end_point)) || !end)
+        return false;
+    dtPolyRef polys[max_polys];
+    int poly_count = 0;
+    if (dtStatusFailed(query_->findPath(start, end, start_point, end_point, filter, polys, &poly_count, max_polys)) ||
+        poly_count == 0)
+        return false;
+    float points[max_polys * 3];
+    int point_count = 0;
+    if (dtStatusFailed(query_->findStraightPath(start_point, end_point, polys, poly_count, points, nullptr, nullptr,
+                                                &point_count, max_polys)))
+        return false;
+    corners.reserve(point_count);
+    for (int i = 0; i < point_count; ++i) corners.push_back(from_raw(&points[i * 3]));
+    return !corners.empty();
+}
+
 // ---------------- frame ----------------
 
 void NavSystem::scene_unloading() { release_mesh(); }
@@ -301,8 +333,20 @@ void NavSystem::frame(float dt) {
                    entries_.end());
     for (auto& e : entries_) {
         if (e.agent->crowd_index_ < 0 || e.agent->destroyed()) continue;
-        // Code moved the object since the crowd last did: the agent starts again from there.
-        if (e.agent->transform().version() != e.written_version) place(e);
+        if (!e.agent->moves_object) {
+            // The object moves itself (a car): the agent plans from where the object is now. A
+            // jump (a car put back on the road) starts the agent again from there.
+            dtCrowdAgent* a = crowd_->getEditableAgent(e.agent->crowd_index_);
+            const vec3 at = e.agent->transform().position();
+            if (a->state != DT_CROWDAGENT_STATE_WALKING || glm::length(at - from_raw(a->npos)) > 4.0f) {
+                place(e);
+            } else {
+                a->npos[0] = at.x, a->npos[2] = at.z;  // height stays on the mesh
+            }
+        } else if (e.agent->transform().version() != e.written_version) {
+            // Code moved the object since the crowd last did: the agent starts again from there.
+            place(e);
+        }
         if (e.agent->crowd_index_ >= 0) sync_parameters(e);
     }
     crowd_->update(dt, nullptr);
@@ -311,6 +355,14 @@ void NavSystem::frame(float dt) {
         if (agent.crowd_index_ < 0 || agent.destroyed()) continue;
         const dtCrowdAgent* a = crowd_->getAgent(agent.crowd_index_);
         if (a->state != DT_CROWDAGENT_STATE_WALKING) continue;
+        if (!agent.moves_object) {
+            if (!e.arrived && agent.has_destination_ && a->targetState == DT_CROWDAGENT_TARGET_VALID &&
+                remaining_distance(agent) <= std::max(agent.stopping_distance, 0.01f)) {
+                e.arrived = true;
+                crowd_->resetMoveTarget(agent.crowd_index_);
+            }
+            continue;
+        }
         Transform& t = agent.transform();
         const vec3 flat_velocity(a->vel[0], 0, a->vel[2]);
         if (agent.update_rotation && glm::length(flat_velocity) > 0.05f)
@@ -336,6 +388,7 @@ void NavSystem::dump(nlohmann::json& state) const {
                           {"has_destination", a.has_destination()},
                           {"destination", {d.x, d.y, d.z}},
                           {"has_path", has_path(a)},
+                          {"arrived", e.arrived},
                           {"on_navmesh", on_navmesh(a)},
                           {"remaining_distance", remaining_distance(a)}});
     }

@@ -54,6 +54,10 @@ public:
     float remaining_distance(const NavMeshAgent& agent) const;
     bool on_navmesh(const NavMeshAgent& agent) const;
     vec3 velocity(const NavMeshAgent& agent) const;
+    vec3 steering_target(const NavMeshAgent& agent) const;
+    // One path query: nearest polygons of both ends, the polygon path, its corners.
+    bool find_path(vec3 from, vec3 to, std::vector<vec3>& corners) const;
+    dtNavMeshQuery* query() const { return query_; }
 
     void scene_unloading() override;
     void scene_loaded() override;

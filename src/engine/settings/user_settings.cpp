@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/data/json_reader.hpp"
 #include "platform/input.hpp"
 #include "platform/log.hpp"
 #include "platform/world.hpp"
@@ -78,12 +79,8 @@ UserSettings read_user_settings(const std::filesystem::path& file) {
     text << in.rdbuf();
     in.close();
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        doc = nullptr;
-        problem(s, fmt::format("{}: not a settings file ({}); using the default settings", file.string(), e.what()));
-    }
+    if (std::string error; !data::parse_json(text.str(), doc, error))
+        problem(s, fmt::format("{}: not a settings file ({}); using the default settings", file.string(), error));
     if (!doc.is_object()) {
         if (!doc.is_null())
             problem(s, fmt::format("{}: expected an object of settings, got {}; using the default settings",

@@ -101,7 +101,7 @@ bool ray_hits_box(const btBoxShape& box, const btTransform& frame, const btVecto
     return true;
 }
 
-// Casts the wheels' rays at the static level only, and notes, wheel by wheel, whether each one
+// Casts the wheels' rays at the static level only (no car, no moved hitbox), and notes, wheel by wheel, whether each one
 // stands on walkable ground (a road). Wheels that stood on other cars would let a car that
 // rams another climb over it; bodies meet body to body instead.
 struct WheelRays : btVehicleRaycaster {
@@ -121,7 +121,7 @@ struct WheelRays : btVehicleRaycaster {
 
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o == skip || !o->isStaticObject() || !ClosestRayResultCallback::needsCollision(proxy)) return false;
+            if (o == skip || !o->isStaticObject() || o->isKinematicObject() || !ClosestRayResultCallback::needsCollision(proxy)) return false;
             if (o->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
             auto* self = const_cast<Nearest*>(this);
             btScalar fraction;

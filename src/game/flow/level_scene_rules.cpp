@@ -36,6 +36,22 @@ const bool registered = [] {
         if (const auto* kills = find<gp_manager>(scene))
             table_covers_levels(kills->Enemies_Lenght.size(), levels, "gp_manager Enemies_Lenght", v);
     });
+    eng::SceneRules::add("spawn triggers have three enemies and companions", [](const eng::SceneCheck& scene, eng::Validation& v) {
+        if (!scene.scene_has("ins_enemy")) return;
+        const auto* controller = find<GamePlayController>(scene);
+        if (!controller) {
+            v.fail("ins_enemy triggers spawn from the level controller, but no GamePlayController is in the scene");
+            return;
+        }
+        // The shared rotation of the triggers takes the indexes 0, 1 and 2.
+        const std::string where = "GamePlayController on \"" + controller->game_object().path() + "\": ";
+        if (controller->Enemy_AI.size() < 3)
+            v.fail(where + "Enemy_AI holds " + std::to_string(controller->Enemy_AI.size()) +
+                   " entries; the ins_enemy rotation needs 3");
+        if (controller->Companion_Ai.size() < 3)
+            v.fail(where + "Companion_Ai holds " + std::to_string(controller->Companion_Ai.size()) +
+                   " entries; the ins_enemy rotation needs 3");
+    });
     return true;
 }();
 

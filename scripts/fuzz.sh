@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer) into
+# build-fuzz/ and runs each one: `scripts/fuzz.sh 600` runs every target for 600 seconds,
+# FUZZ_RUNS=N runs each for exactly N inputs from a fresh corpus and a fixed seed (the test command
+# does that). Seeds are the shipped assets and the scenario scripts; what a long run finds is kept
+# in build-fuzz/corpus/, crashing inputs in build-fuzz/artifacts/. Prints the inputs tried per target.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${1:-60}
+runs=${FUZZ_RUNS:-}
+jobs=$(nproc 2>/dev/null || echo 2)
+targets=(fuzz_scene fuzz_template fuzz_material fuzz_settings fuzz_scenario)
+
+flags="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTR_FUZZ=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" >/dev/null
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+# Flat seed folders, made again each time from the files in the tree.
+seeds=$build/seeds
+rm -rf "$seeds"
+seed() {  # seed TARGET FILES...
+  local dir=$seeds/$1
+  shift
+  mkdir -p "$dir"
+  local f
+  for f in "$@"; do
+    [ -f "$f" ] && cp "$f" "$dir/$(echo "${f#"$root"/}" | tr '/' '_')"
+  done
+  return 0
+}
+shopt -s nullglob globstar
+seed fuzz_scene "$root"/assets/scenes/*.json "$root"/tests/scenarios/assets/**/scenes/*.json
+seed fuzz_template "$root"/assets/templates/*.json "$root"/tests/scenarios/assets/**/templates/*.json
+seed fuzz_material "$root"/assets/materials/*.json
+seed fuzz_settings "$root"/assets/settings.json "$root"/tests/scenarios/assets/**/settings.json
+seed fuzz_scenario "$root"/tests/scenarios/*.txt
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+mkdir -p "$build/artifacts"
+summary=()
+status=0
+for t in "${targets[@]}"; do
+  if [ -n "$runs" ]; then
+    corpus=$(mktemp -d)
+    limits=(-runs="$runs" -seed=1)
+  else
+    corpus=$build/corpus/$t
+    mkdir -p "$corpus"
+    limits=(-max_total_time="$seconds")
+  fi
+  log=$build/$t.log
+  if ! "$build/fuzz/$t" "${limits[@]}" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+         -artifact_prefix="$build/artifacts/$t-" "$corpus" "$seeds/$t" >"$log" 2>&1; then
+    echo "== $t found a fault (input in $build/artifacts/):"
+    tail -40 "$log"
+    status=1
+  fi
+  tried=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+  summary+=("$t: ${tried:-?} inputs in ${took:-?} s")
+  [ -n "$runs" ] && rm -rf "$corpus"
+done
+printf '%s\n' "${summary[@]}"
+exit $status

@@ -1,0 +1,18 @@
+#pragma once
+#include <vector>
+
+#include "platform/behaviour.hpp"
+#include "platform/visuals.hpp"
+
+// Applies the weather the menu chose to a mode-3 scene, once: 1 desert, 2 snow, 3 desert with rain.
+class mmode3 : public eng::Behaviour {
+public:
+    eng::Ref<eng::MeshRenderer> ground_tx;
+    eng::MaterialRef desert_materail;
+    eng::ObjectRef rain_ob;
+    eng::ObjectRef Snow_ob;
+    std::vector<eng::ObjectRef> off_objs;
+
+    void start() override;
+    void startgame();
+};
