@@ -319,7 +319,7 @@ int run(const Options& options) {
     if (options.check_assets) return check_assets(find_assets_dir(), std::cout);
     if (options.replay) return run_replay(options);
     if (options.bake_navmeshes) return prebake_navmeshes(*options.bake_navmeshes, std::cout, std::cerr);
-    if (options.benchmark && options.headless) return run_benchmark(options);
+    if (options.benchmark) return run_benchmark(options);
     Game game(options);
     eng::World& world = game.world();
     // The saved game as it was at launch, for a recording: a replay starts from the same one.

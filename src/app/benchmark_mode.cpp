@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <iostream>
 
 #include "app/app.hpp"
+#include "app/window/window_entry.hpp"
 #include "engine/nav/nav_system.hpp"
 #include "platform/log.hpp"
 #include "platform/store.hpp"
@@ -86,6 +88,12 @@ FrameSummary summarize_frames(std::vector<double> frame_ms) {
     return s;
 }
 
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double peak_memory_mb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -94,17 +102,29 @@ double peak_memory_mb() {
 
 bool BenchmarkReport::write(const std::filesystem::path& csv, std::ostream& out, std::string& error) const {
     std::ofstream frames(csv);
-    frames << "frame,ms\n";
-    for (std::size_t i = 0; i < frame_ms_.size(); ++i) frames << i + 1 << ',' << fmt::format("{:.4f}", frame_ms_[i]) << '\n';
+    const bool cpu = !cpu_ms_.empty();
+    frames << (cpu ? "frame,ms,cpu_ms\n" : "frame,ms\n");
+    for (std::size_t i = 0; i < frame_ms_.size(); ++i) {
+        frames << i + 1 << ',' << fmt::format("{:.4f}", frame_ms_[i]);
+        if (cpu) frames << ',' << fmt::format("{:.4f}", cpu_ms_[i]);
+        frames << '\n';
+    }
     if (!frames) {
         error = fmt::format("the frame times cannot be written to {}", csv.string());
         return false;
     }
     const FrameSummary s = summarize_frames(frame_ms_);
+    std::string cpu_line;
+    if (!cpu_ms_.empty()) {
+        const FrameSummary c = summarize_frames(cpu_ms_);
+        cpu_line = fmt::format("  frame cpu ms      mean {:.3f}  p50 {:.3f}  p95 {:.3f}  p99 {:.3f}  max {:.3f}\n", c.mean_ms,
+                               c.p50_ms, c.p95_ms, c.p99_ms, c.max_ms);
+    }
     std::string summary = fmt::format(
         "benchmark {}:{} ({})\n"
         "  frames            {}\n"
         "  frame time ms     mean {:.3f}  p50 {:.3f}  p95 {:.3f}  p99 {:.3f}  max {:.3f}\n"
+        "{}"
         "  over 16.7 ms      {:.2f}% of frames (steady: below 1%)\n"
         "  over 33.3 ms      {:.3f}% of frames (steady: below 0.1%)\n"
         "  steady            {}\n"
@@ -113,7 +133,7 @@ bool BenchmarkReport::write(const std::filesystem::path& csv, std::ostream& out,
         "  renderer          {}\n"
         "  level             {}\n"
         "  frame times       {}\n",
-        level_.scene, level_.level, mode_, s.frames, s.mean_ms, s.p50_ms, s.p95_ms, s.p99_ms, s.max_ms,
+        level_.scene, level_.level, mode_, s.frames, s.mean_ms, s.p50_ms, s.p95_ms, s.p99_ms, s.max_ms, cpu_line,
         100 * s.share_over_16, 100 * s.share_over_33, s.steady() ? "yes" : "no", peak_memory_mb(),
         scene_load_seconds_ * 1000, navmesh_seconds_ * 1000, navmesh_baked_ ? "baked" : "read, not baked", renderer_,
         outcome_, csv.string());
@@ -140,6 +160,14 @@ int run_benchmark(const Options& options) {
         run_options.data_dir = pattern;
         made_dir = true;
     }
+    // Removes the folder made for the run on every way out, the refusals included.
+    struct RemoveAfter {
+        std::filesystem::path dir;
+        ~RemoveAfter() {
+            std::error_code ignored;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+        }
+    } remove_after{made_dir ? run_options.data_dir : std::filesystem::path()};
     int code = 0;
     {
         Game game(run_options);
@@ -164,7 +192,8 @@ int run_benchmark(const Options& options) {
             std::cerr << fmt::format("--benchmark: scene \"{}\" was refused\n", level->scene);
             return 2;
         }
-        BenchmarkReport report(*level, fmt::format("headless, {} fps", options.fps));
+        BenchmarkReport report(*level, options.headless ? fmt::format("headless, {} fps", options.fps)
+                                                        : std::string("windowed, uncapped"));
         auto* nav = eng::NavSystem::find(world);
         report.set_scene_load(load_seconds, nav ? nav->last_rebuild_seconds() : 0, nav && nav->bake_count() > 0);
         if (!Game::start_autopilot(world)) {
@@ -173,15 +202,42 @@ int run_benchmark(const Options& options) {
         }
 
         const double limit = options.run_for.value_or(longest_run_seconds);
-        const long long max_frames = std::llround(limit * options.fps);
         int frozen_frames = 0;
-        for (long long f = 0; f < max_frames && !world.quit_requested(); ++f) {
-            auto started = clock::now();
-            game.step_headless();
-            report.frame(std::chrono::duration<double>(clock::now() - started).count());
-            // The result panel freezes the level; a few frames of it are measured, then the run ends.
+        // One measured frame; false once the run is over: the result panel has frozen the level
+        // for a few frames (so the report shows the result screen too, without idling long).
+        auto measured = [&](double seconds, std::optional<double> cpu) {
+            if (cpu)
+                report.frame(seconds, *cpu);
+            else
+                report.frame(seconds);
             frozen_frames = world.time_scale() == 0 ? frozen_frames + 1 : 0;
-            if (frozen_frames >= frames_after_end) break;
+            return frozen_frames < frames_after_end && !world.quit_requested();
+        };
+        if (options.headless) {
+            const long long max_frames = std::llround(limit * options.fps);
+            for (long long f = 0; f < max_frames; ++f) {
+                auto started = clock::now();
+                const double cpu_started = thread_cpu_seconds();
+                game.step_headless();
+                const double cpu = thread_cpu_seconds() - cpu_started;
+                if (!measured(std::chrono::duration<double>(clock::now() - started).count(), cpu)) break;
+            }
+        } else {
+            // The window's own loop, with the cap lifted: the frames come as fast as the renderer
+            // draws them, and each one's real cost is measured.
+            window::RunHooks hooks;
+            hooks.uncapped = true;
+            hooks.opened = [&report](const std::string& renderer) { report.set_renderer(renderer); };
+            double played = 0;
+            hooks.frame_done = [&](double seconds) {
+                played += seconds;
+                return measured(seconds, std::nullopt) && played < limit;
+            };
+            Options window_options = run_options;
+            window_options.run_for.reset();
+            window_options.dump_state.reset();
+            int window_code = window::run(game, window_options, hooks);
+            if (window_code != 0) return window_code;
         }
         report.set_outcome(frozen_frames > 0 ? "ended (time frozen under its result panel)"
                                              : fmt::format("still playing after {:.0f} s", limit));
@@ -195,7 +251,6 @@ int run_benchmark(const Options& options) {
             code = 1;
         }
     }
-    if (made_dir) std::filesystem::remove_all(run_options.data_dir, ec);
     return code;
 }
 

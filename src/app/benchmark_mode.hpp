@@ -39,6 +39,12 @@ class BenchmarkReport {
 public:
     BenchmarkReport(BenchmarkLevel level, std::string mode) : level_(std::move(level)), mode_(std::move(mode)) {}
     void frame(double seconds) { frame_ms_.push_back(seconds * 1000); }
+    // A frame with the processor time this thread spent on it too: on a shared machine the wall
+    // clock also counts the time other programs held the core.
+    void frame(double seconds, double cpu_seconds) {
+        frame(seconds);
+        cpu_ms_.push_back(cpu_seconds * 1000);
+    }
     void set_scene_load(double seconds, double navmesh_seconds, bool navmesh_baked) {
         scene_load_seconds_ = seconds;
         navmesh_seconds_ = navmesh_seconds;
@@ -53,16 +59,20 @@ private:
     BenchmarkLevel level_;
     std::string mode_;
     std::vector<double> frame_ms_;
+    std::vector<double> cpu_ms_;  // empty, or one per frame
     double scene_load_seconds_ = 0, navmesh_seconds_ = 0;
     bool navmesh_baked_ = false;
     std::string renderer_ = "none (headless)";
     std::string outcome_ = "still playing";
 };
 
+// Processor seconds this thread has used.
+double thread_cpu_seconds();
+
 // Peak resident memory of this process so far, in megabytes.
 double peak_memory_mb();
 
-// The headless benchmark; its exit status.
+// The benchmark, headless or in the window (with the frame cap lifted); its exit status.
 int run_benchmark(const Options& options);
 
 }  // namespace app

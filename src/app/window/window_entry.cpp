@@ -16,12 +16,12 @@ bool set_runner(Runner runner) {
     return true;
 }
 
-int run(Game& game, const Options& options) {
+int run(Game& game, const Options& options, const RunHooks& hooks) {
     if (!registered()) {
         std::cerr << "this build has no window: run with --headless\n";
         return 2;
     }
-    return registered()(game, options);
+    return registered()(game, options, hooks);
 }
 
 }  // namespace app::window

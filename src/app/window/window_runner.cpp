@@ -1,6 +1,7 @@
 #include "app/window/window_runner.hpp"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <fmt/format.h>
 
 #include <cmath>
@@ -44,7 +45,7 @@ ScriptInput window_script_input(eng::World& world) {
 
 }  // namespace
 
-int run_game_window(Game& game, const Options& options) {
+int run_game_window(Game& game, const Options& options, const RunHooks& hooks) {
     std::string error;
     auto settings = WindowSettings::from_environment([](const char* name) { return std::getenv(name); }, error);
     if (!settings) {
@@ -60,6 +61,12 @@ int run_game_window(Game& game, const Options& options) {
     eng::World& world = game.world();
     if (settings->frame_stats) window->set_overlay(true);
 
+    if (hooks.uncapped) SDL_GL_SetSwapInterval(0);
+    if (hooks.opened) {
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        hooks.opened(renderer ? renderer : "unknown");
+    }
+
     // With vsync the display paces the loop and the limiter only stands by, a little above the
     // display's rate so it never holds a frame back from its vertical blank; without it the
     // limiter keeps the loop to the display's rate.
@@ -67,7 +74,10 @@ int run_game_window(Game& game, const Options& options) {
     double period = window->vsync() ? 0.9 / hz : 1.0 / hz;
     FramePacer pacer(period, [&window] { return window->clock(); },
                      [](double seconds) { SDL_Delay(static_cast<Uint32>(std::max(0.0, seconds) * 1000)); });
-    eng::Log::info(fmt::format("frame pacing: {} at {:.0f} Hz", window->vsync() ? "vsync" : "frame limiter", hz));
+    if (hooks.uncapped)
+        eng::Log::info("frame pacing: none (uncapped)");
+    else
+        eng::Log::info(fmt::format("frame pacing: {} at {:.0f} Hz", window->vsync() ? "vsync" : "frame limiter", hz));
 
     int code = 0;
     if (settings->setup_script) {
@@ -95,6 +105,7 @@ int run_game_window(Game& game, const Options& options) {
         double now = window->clock();
         window->frame(now - last);
         last = now;
+        if (hooks.frame_done && !hooks.frame_done(window->clock() - now)) break;
         double elapsed = window->clock() - started;
         if (settings->screenshot_after && elapsed >= *settings->screenshot_after) {
             eng::RgbaImage image;
@@ -109,7 +120,7 @@ int run_game_window(Game& game, const Options& options) {
             break;
         }
         if (options.run_for && elapsed >= *options.run_for) break;
-        pacer.wait();
+        if (!hooks.uncapped) pacer.wait();
     }
     window->log_run_summary();
     window.reset();
