@@ -21,6 +21,8 @@ World::~World() {
         for (auto& c : o->components_) c->destroyed_ = true;
     systems_.clear();
     objects_.clear();
+    // A tag's current list points back at its entry: let go of the list so neither keeps the other.
+    for (auto& [tag, entry] : impl_->tag_entries) entry->current.reset();
 }
 
 // ---------------- objects ----------------
