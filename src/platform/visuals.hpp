@@ -215,11 +215,34 @@ public:
     float near_clip = 0.3f;
     float far_clip = 1000;
 
+    // Asked by the audio listener, the renderer and camera-following effects every frame, so the
+    // world keeps its enabled cameras in a short list instead of searching every object. The
+    // highest depth wins; among equals, the camera created first.
     static Camera* active(const World& world) {
+        auto* list = world.service<EnabledCameras>();
+        if (!list) return nullptr;
         Camera* best = nullptr;
-        for (Camera* camera : world.find_objects_of_type<Camera>())
-            if (!best || camera->depth > best->depth) best = camera;
+        for (Camera* camera : list->cameras) {
+            if (!camera->is_active_and_enabled()) continue;
+            if (!best || camera->depth > best->depth ||
+                (camera->depth == best->depth && camera->game_object().serial() < best->game_object().serial()))
+                best = camera;
+        }
         return best;
+    }
+
+    void on_enabled() override { enabled_cameras(world()).cameras.push_back(this); }
+    void on_disabled() override { std::erase(enabled_cameras(world()).cameras, this); }
+
+private:
+    // The enabled cameras of one world, in the order they were enabled.
+    struct EnabledCameras {
+        std::vector<Camera*> cameras;
+    };
+    static EnabledCameras& enabled_cameras(World& world) {
+        if (auto* list = world.service<EnabledCameras>()) return *list;
+        world.set_service(std::make_shared<EnabledCameras>());
+        return *world.service<EnabledCameras>();
     }
 };
 
