@@ -15,6 +15,7 @@
 #include "app/window/frame_target.hpp"
 #include "app/window/imgui_gui.hpp"
 #include "app/window/key_names.hpp"
+#include "app/window/gamepad_feed.hpp"
 #include "app/window/scene_renderer.hpp"
 #include "app/window/store_warning_painter.hpp"
 #include "app/window/ui_fonts.hpp"
@@ -38,6 +39,7 @@ constexpr float scroll_per_notch = 0.1f;
 
 struct GameWindow::Impl {
     eng::World& world;
+    std::unique_ptr<GamepadFeed> gamepads;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool sdl_started = false;
@@ -149,6 +151,7 @@ GameWindow::Impl::~Impl() {
     if (auto* shell = world.system<eng::ShellSystem>()) shell->set_frame_grabber(nullptr);
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
+    gamepads.reset();
     if (sdl_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -182,6 +185,7 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
         return nullptr;
     }
     impl->sdl_started = true;
+    impl->gamepads = std::make_unique<GamepadFeed>();
     // With no display SDL falls back to drivers that show nothing; a player would see no window.
     std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -266,7 +270,9 @@ bool GameWindow::pump_events() {
             case SDL_MOUSEWHEEL:
                 if (auto* in = m.feed()) in->scroll(static_cast<float>(e.wheel.y) * scroll_per_notch);
                 break;
-            default: break;
+            default:
+                if (m.gamepads) m.gamepads->handle(e, m.feed());
+                break;
         }
     }
     return open;
