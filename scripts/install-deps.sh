@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev libstb-dev
   fonts-dejavu-core
   clang libclang-rt-14-dev
+  python3
 )
 packages+=("$@")
 
