@@ -7,7 +7,8 @@
 
 namespace app::window {
 
-GpuMesh::GpuMesh(const MeshData& data) : vertex_count_(static_cast<int>(data.vertices.size())) {
+GpuMesh::GpuMesh(const MeshData& data)
+    : vertex_count_(static_cast<int>(data.vertices.size())), bounds_(bounding_sphere(data)) {
     glGenVertexArrays(1, &vertex_array_);
     glGenBuffers(1, &buffer_);
     glBindVertexArray(vertex_array_);
@@ -34,12 +35,14 @@ GpuMesh::~GpuMesh() {
 GpuMesh::GpuMesh(GpuMesh&& other) noexcept
     : vertex_array_(std::exchange(other.vertex_array_, 0)),
       buffer_(std::exchange(other.buffer_, 0)),
-      vertex_count_(std::exchange(other.vertex_count_, 0)) {}
+      vertex_count_(std::exchange(other.vertex_count_, 0)),
+      bounds_(other.bounds_) {}
 
 GpuMesh& GpuMesh::operator=(GpuMesh&& other) noexcept {
     std::swap(vertex_array_, other.vertex_array_);
     std::swap(buffer_, other.buffer_);
     std::swap(vertex_count_, other.vertex_count_);
+    std::swap(bounds_, other.bounds_);
     return *this;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -25,11 +26,18 @@ constexpr int shadow_map_size = 1024;
 constexpr float shadow_radius = 40;
 // Ground slabs and other things this wide only ever receive shadows: nothing lies under them.
 constexpr float widest_caster = 60;
+// Parts smaller than this (in bounding radius, metres) cast no shadow: a few map pixels at most.
+constexpr float smallest_caster = 0.12f;
 
 // Faces are flat, so light from far away (the sky, the sun, other directional lights) is the
 // same over a whole face and is worked out per vertex; only the shadow, the point lights and the
 // fog change across a face and are worked out per pixel.
-constexpr const char* lit_vertex = R"(#version 330 core
+//
+// A software rasteriser runs both sides of every branch for every pixel, so the lit program
+// comes in variants (textured or not, texture coordinates from the model or from the world,
+// point lights or none) and each mesh is drawn with the least its material needs. The point
+// lights are the few that reach that mesh, not every light near the view.
+constexpr const char* lit_vertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
@@ -40,9 +48,9 @@ uniform mat4 light_matrix;
 uniform vec3 sun_direction;
 uniform vec3 sky_ambient;
 uniform vec3 ground_ambient;
-uniform int light_count;
-uniform vec4 light_position[8];
-uniform vec4 light_colour[8];
+uniform int far_light_count;
+uniform vec3 far_light_direction[8];
+uniform vec3 far_light_colour[8];
 out vec3 v_normal;
 out vec3 v_world;
 out vec2 v_uv;
@@ -59,14 +67,14 @@ void main() {
     v_light = light_matrix * vec4(world.xyz + n * 0.06, 1.0);
     v_sun = max(dot(n, -sun_direction), 0.0);
     vec3 light = mix(ground_ambient, sky_ambient, n.y * 0.5 + 0.5);
-    for (int i = 0; i < light_count; ++i)
-        if (light_position[i].w == 0.0) light += max(dot(n, -light_position[i].xyz), 0.0) * light_colour[i].rgb;
+    for (int i = 0; i < far_light_count; ++i)
+        light += max(dot(n, -far_light_direction[i]), 0.0) * far_light_colour[i];
     v_far_light = light;
     gl_Position = view_projection * world;
 }
 )";
 
-constexpr const char* lit_fragment = R"(#version 330 core
+constexpr const char* lit_fragment = R"(
 in vec3 v_normal;
 in vec3 v_world;
 in vec2 v_uv;
@@ -75,18 +83,15 @@ in vec3 v_far_light;
 in float v_sun;
 uniform vec4 colour;
 uniform sampler2D albedo;
-uniform int textured;
-uniform int world_uv;
 uniform float uv_scale;
 uniform sampler2DShadow shadow_map;
 uniform vec3 sun_colour;
 uniform vec3 camera_position;
 uniform vec3 fog_colour;
 uniform float fog_density;
-uniform int point_lights;
-uniform int light_count;
-uniform vec4 light_position[8];
-uniform vec4 light_colour[8];
+uniform int point_count;
+uniform vec4 point_position[4];
+uniform vec4 point_colour[4];
 out vec4 frag;
 
 float sunlit() {
@@ -98,27 +103,25 @@ float sunlit() {
 
 void main() {
     vec4 base = colour;
-    if (textured != 0) {
-        vec2 uv = v_uv;
-        if (world_uv != 0) {
-            vec3 a = abs(v_normal);
-            uv = (a.y > 0.5 ? v_world.xz : (a.x > a.z ? v_world.zy : v_world.xy)) / uv_scale;
-        }
-        base *= texture(albedo, uv);
+#ifdef TEXTURED
+#ifdef WORLD_UV
+    vec3 a = abs(v_normal);
+    vec2 uv = (a.y > 0.5 ? v_world.xz : (a.x > a.z ? v_world.zy : v_world.xy)) / uv_scale;
+#else
+    vec2 uv = v_uv;
+#endif
+    base *= texture(albedo, uv);
+#endif
+    vec3 light = v_far_light + v_sun * sunlit() * sun_colour;
+#ifdef POINT_LIGHTS
+    vec3 n = normalize(v_normal);
+    for (int i = 0; i < point_count; ++i) {
+        vec3 to_light = point_position[i].xyz - v_world;
+        float d = length(to_light);
+        float fade = clamp(1.0 - d / point_colour[i].w, 0.0, 1.0);
+        light += max(dot(n, to_light / max(d, 1e-4)), 0.0) * fade * fade * point_colour[i].rgb;
     }
-    float sun = v_sun;
-    if (sun > 0.0) sun *= sunlit();
-    vec3 light = v_far_light + sun * sun_colour;
-    if (point_lights != 0) {
-        vec3 n = normalize(v_normal);
-        for (int i = 0; i < light_count; ++i) {
-            if (light_position[i].w == 0.0) continue;
-            vec3 to_light = light_position[i].xyz - v_world;
-            float d = length(to_light);
-            float fade = clamp(1.0 - d / light_colour[i].w, 0.0, 1.0);
-            light += max(dot(n, to_light / max(d, 1e-4)), 0.0) * fade * fade * light_colour[i].rgb;
-        }
-    }
+#endif
     vec3 lit = base.rgb * light;
     float fog = 1.0 - exp(-fog_density * length(v_world - camera_position));
     frag = vec4(mix(lit, fog_colour, fog), base.a);
@@ -226,8 +229,23 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init(std::string& error) {
-    if (!lit_.build("scene", lit_vertex, lit_fragment, error) ||
-        !shadow_.build("shadow", shadow_vertex, shadow_fragment, error) ||
+    for (int v = 0; v < lit_variants; ++v) {
+        std::string defines = "#version 330 core\n";
+        if (v % 3 != 0) defines += "#define TEXTURED\n";
+        if (v % 3 == 2) defines += "#define WORLD_UV\n";
+        if (v >= 3) defines += "#define POINT_LIGHTS\n";
+        const std::string vertex = defines + lit_vertex, fragment = defines + lit_fragment;
+        LitVariant& lit = lit_[v];
+        if (!lit.program.build("scene", vertex.c_str(), fragment.c_str(), error)) return false;
+        lit.model = lit.program.uniform("model");
+        lit.normal_matrix = lit.program.uniform("normal_matrix");
+        lit.colour = lit.program.uniform("colour");
+        lit.uv_scale = lit.program.uniform("uv_scale");
+        lit.point_count = lit.program.uniform("point_count");
+        lit.point_position = lit.program.uniform("point_position");
+        lit.point_colour = lit.program.uniform("point_colour");
+    }
+    if (!shadow_.build("shadow", shadow_vertex, shadow_fragment, error) ||
         !sky_.build("sky", sky_vertex, sky_fragment, error) ||
         !particles_program_.build("particles", particle_vertex, particle_fragment, error))
         return false;
@@ -346,6 +364,11 @@ void SceneRenderer::collect(const eng::World& world) {
     std::stable_sort(others.begin(), others.end(),
                      [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
     lights_used_ = std::min(static_cast<int>(others.size()), max_lights);
+    // The directional ones first: the vertex stage takes those, the pixel stage the rest.
+    std::stable_partition(others.begin(), others.begin() + lights_used_,
+                          [](const Candidate& c) { return c.position.w == 0; });
+    far_lights_ = 0;
+    for (int i = 0; i < lights_used_; ++i) far_lights_ += others[static_cast<std::size_t>(i)].position.w == 0;
     for (int i = 0; i < lights_used_; ++i) {
         light_position_[i] = others[static_cast<std::size_t>(i)].position;
         light_colour_[i] = others[static_cast<std::size_t>(i)].colour;
@@ -373,6 +396,7 @@ void SceneRenderer::collect(const eng::World& world) {
                                       false, uv_scale, true});
                 else
                     items_.push_back({&part.mesh, object_to_world, vec4(vec3(part.colour), c.a), part.texture, false, 1, true});
+                items_.back().bounds = transformed(part.mesh.bounds(), object_to_world);
             }
         } else {
             if (!eng::MeshRenderer::is_primitive(renderer->shape) && !ModelLibrary::is_model(renderer->shape))
@@ -384,6 +408,7 @@ void SceneRenderer::collect(const eng::World& world) {
                 glm::mat4 m = object_to_world * part.local;
                 float wide = std::max(glm::length(vec3(m[0])), glm::length(vec3(m[2])));
                 items_.push_back({&mesh->second, m, colour, material_texture, true, uv_scale, wide < widest_caster});
+                items_.back().bounds = transformed(mesh->second.bounds(), m);
             }
         }
         ++drawn_;
@@ -401,11 +426,16 @@ void SceneRenderer::draw_shadows(const ShadowSetup& shadow) {
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow_.id());
     int u = shadow_.uniform("light_model");
+    const ViewFrustum sun_sees(shadow.light_matrix);
+    parts_in_shadow_ = 0;
     for (const DrawItem& item : items_) {
         if (item.colour.a < 0.5f || !item.casts_shadow) continue;  // see-through things cast none
+        // Smaller than a map pixel or two: its shadow would be a speck.
+        if (item.bounds.radius < smallest_caster || !sun_sees.may_see(item.bounds)) continue;
         glm::mat4 m = shadow.light_matrix * item.model;
         glUniformMatrix4fv(u, 1, GL_FALSE, glm::value_ptr(m));
         item.mesh->draw();
+        ++parts_in_shadow_;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -432,53 +462,123 @@ void SceneRenderer::draw_sky(int width, int height) {
     glDepthFunc(GL_LESS);
 }
 
-void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSetup& shadow) {
-    glEnable(GL_DEPTH_TEST);
-    glUseProgram(lit_.id());
-    glUniformMatrix4fv(lit_.uniform("view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
-    glUniformMatrix4fv(lit_.uniform("light_matrix"), 1, GL_FALSE, glm::value_ptr(shadow.light_matrix));
-    glUniform3fv(lit_.uniform("sun_direction"), 1, glm::value_ptr(sun_direction_));
-    glUniform3fv(lit_.uniform("sun_colour"), 1, glm::value_ptr(sun_colour_));
+void SceneRenderer::set_frame_uniforms(GlProgram& lit, const glm::mat4& view_projection, const ShadowSetup& shadow) {
+    glUseProgram(lit.id());
+    glUniformMatrix4fv(lit.uniform("view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
+    glUniformMatrix4fv(lit.uniform("light_matrix"), 1, GL_FALSE, glm::value_ptr(shadow.light_matrix));
+    glUniform3fv(lit.uniform("sun_direction"), 1, glm::value_ptr(sun_direction_));
+    glUniform3fv(lit.uniform("sun_colour"), 1, glm::value_ptr(sun_colour_));
     // Light from the sky all round: its colour from above, a darker bounce from the ground.
     vec3 sky_ambient = glm::mix(horizon_, zenith_, 0.35f) * 0.62f;
     vec3 ground_ambient = glm::mix(horizon_, vec3{0.45f, 0.4f, 0.32f}, 0.5f) * 0.32f;
-    glUniform3fv(lit_.uniform("sky_ambient"), 1, glm::value_ptr(sky_ambient));
-    glUniform3fv(lit_.uniform("ground_ambient"), 1, glm::value_ptr(ground_ambient));
-    glUniform3fv(lit_.uniform("camera_position"), 1, glm::value_ptr(view_.position));
-    glUniform3fv(lit_.uniform("fog_colour"), 1, glm::value_ptr(fog_colour_));
-    glUniform1f(lit_.uniform("fog_density"), fog_density_);
-    glUniform1i(lit_.uniform("light_count"), lights_used_);
-    int points = 0;
-    for (int i = 0; i < lights_used_; ++i) points += light_position_[i].w != 0;
-    glUniform1i(lit_.uniform("point_lights"), points);
-    glUniform4fv(lit_.uniform("light_position"), max_lights, glm::value_ptr(light_position_[0]));
-    glUniform4fv(lit_.uniform("light_colour"), max_lights, glm::value_ptr(light_colour_[0]));
-    glUniform1i(lit_.uniform("albedo"), 0);
-    glUniform1i(lit_.uniform("shadow_map"), 1);
+    glUniform3fv(lit.uniform("sky_ambient"), 1, glm::value_ptr(sky_ambient));
+    glUniform3fv(lit.uniform("ground_ambient"), 1, glm::value_ptr(ground_ambient));
+    glUniform3fv(lit.uniform("camera_position"), 1, glm::value_ptr(view_.position));
+    glUniform3fv(lit.uniform("fog_colour"), 1, glm::value_ptr(fog_colour_));
+    glUniform1f(lit.uniform("fog_density"), fog_density_);
+    vec3 far_direction[max_lights], far_colour[max_lights];
+    for (int i = 0; i < far_lights_; ++i) {
+        far_direction[i] = vec3(light_position_[i]);
+        far_colour[i] = vec3(light_colour_[i]);
+    }
+    glUniform1i(lit.uniform("far_light_count"), far_lights_);
+    if (far_lights_ > 0) {
+        glUniform3fv(lit.uniform("far_light_direction"), far_lights_, glm::value_ptr(far_direction[0]));
+        glUniform3fv(lit.uniform("far_light_colour"), far_lights_, glm::value_ptr(far_colour[0]));
+    }
+    glUniform1i(lit.uniform("albedo"), 0);
+    glUniform1i(lit.uniform("shadow_map"), 1);
+}
+
+unsigned SceneRenderer::points_reaching(const BoundingSphere& bounds) const {
+    unsigned set = 0;
+    int count = 0;
+    // The arrays hold the point lights nearest the view first, so the few a mesh may take are
+    // the ones the player is most likely to notice.
+    for (int i = far_lights_; i < lights_used_ && count < max_points_per_mesh; ++i) {
+        const float reach = light_colour_[i].w + bounds.radius;
+        const vec3 apart = vec3(light_position_[i]) - bounds.centre;
+        if (glm::dot(apart, apart) < reach * reach) {
+            set |= 1u << i;
+            ++count;
+        }
+    }
+    return set;
+}
+
+void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSetup& shadow) {
+    glEnable(GL_DEPTH_TEST);
+    const ViewFrustum view_sees(view_projection);
+    // Past this distance the fog has swallowed everything but a 500th of its colour.
+    const float fogged_out = fog_density_ > 0 ? 6.2f / fog_density_ : std::numeric_limits<float>::max();
+    opaque_.clear();
+    see_through_.clear();
+    for (DrawItem& item : items_) {
+        if (!view_sees.may_see(item.bounds)) continue;
+        item.distance = glm::length(item.bounds.centre - view_.position);
+        if (item.distance - item.bounds.radius > fogged_out) continue;
+        (item.colour.a < 0.999f ? see_through_ : opaque_).push_back(&item);
+    }
+    parts_in_view_ = static_cast<int>(opaque_.size() + see_through_.size());
+    // Nearest first, so what they hide fails the depth test before it is shaded; the ground and
+    // other slabs wider than the view go last, as they are behind almost everything on them.
+    auto near_first = [](const DrawItem* a, const DrawItem* b) {
+        const bool a_slab = !a->casts_shadow, b_slab = !b->casts_shadow;
+        if (a_slab != b_slab) return b_slab;
+        return a->distance < b->distance;
+    };
+    std::sort(opaque_.begin(), opaque_.end(), near_first);
+    // See-through ones farthest first, so nearer ones blend over farther ones.
+    std::sort(see_through_.begin(), see_through_.end(),
+              [](const DrawItem* a, const DrawItem* b) { return a->distance > b->distance; });
+
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow_texture_);
     glActiveTexture(GL_TEXTURE0);
-
-    int u_model = lit_.uniform("model"), u_normal = lit_.uniform("normal_matrix"), u_colour = lit_.uniform("colour"),
-        u_textured = lit_.uniform("textured"), u_world_uv = lit_.uniform("world_uv"),
-        u_uv_scale = lit_.uniform("uv_scale");
+    bool frame_uniforms_set[lit_variants] = {};
+    for (LitVariant& lit : lit_) lit.lights_sent = ~0u;
+    int current = -1;
     unsigned bound_texture = ~0u;
-    // Opaque things first, so what shows through the see-through ones is already there.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const DrawItem& item : items_) {
-            if ((item.colour.a < 0.999f) != (pass == 1)) continue;
-            glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
-            glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(item.model));
-            glUniformMatrix3fv(u_normal, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-            glUniform4fv(u_colour, 1, glm::value_ptr(item.colour));
-            glUniform1i(u_textured, item.texture ? 1 : 0);
-            glUniform1i(u_world_uv, item.world_uv ? 1 : 0);
-            glUniform1f(u_uv_scale, item.uv_scale);
-            if (item.texture && item.texture != bound_texture) {
-                glBindTexture(GL_TEXTURE_2D, item.texture);
-                bound_texture = item.texture;
+    for (const auto* list : {&opaque_, &see_through_}) {
+        for (const DrawItem* item : *list) {
+            const unsigned points = points_reaching(item->bounds);
+            const int v = variant_of(*item, points != 0);
+            LitVariant& lit = lit_[v];
+            if (v != current) {
+                if (!frame_uniforms_set[v]) {
+                    set_frame_uniforms(lit.program, view_projection, shadow);
+                    frame_uniforms_set[v] = true;
+                } else {
+                    glUseProgram(lit.program.id());
+                }
+                current = v;
             }
-            item.mesh->draw();
+            if (points != 0 && points != lit.lights_sent) {
+                vec4 position[max_points_per_mesh], colour[max_points_per_mesh];
+                int n = 0;
+                for (int i = far_lights_; i < lights_used_; ++i)
+                    if (points & (1u << i)) {
+                        position[n] = light_position_[i];
+                        colour[n] = light_colour_[i];
+                        ++n;
+                    }
+                glUniform1i(lit.point_count, n);
+                glUniform4fv(lit.point_position, n, glm::value_ptr(position[0]));
+                glUniform4fv(lit.point_colour, n, glm::value_ptr(colour[0]));
+                lit.lights_sent = points;
+            }
+            glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(item->model)));
+            glUniformMatrix4fv(lit.model, 1, GL_FALSE, glm::value_ptr(item->model));
+            glUniformMatrix3fv(lit.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+            glUniform4fv(lit.colour, 1, glm::value_ptr(item->colour));
+            if (item->texture) {
+                glUniform1f(lit.uv_scale, item->uv_scale);
+                if (item->texture != bound_texture) {
+                    glBindTexture(GL_TEXTURE_2D, item->texture);
+                    bound_texture = item->texture;
+                }
+            }
+            item->mesh->draw();
         }
     }
 }
@@ -520,7 +620,8 @@ void SceneRenderer::draw(const eng::World& world, int width, int height) {
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, width, height);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // No colour clear: the sky fills every pixel the meshes leave.
+    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     draw_items(view_projection, shadow);

@@ -3,7 +3,9 @@
 // renderer (primitive shapes, composed shapes or model files) in its material's colour and
 // texture, lit by the sun (the first directional light) with shadows from a shadow map, by the
 // other lights within their range and by the sky all round, faded into the distance fog of the
-// scene's atmosphere, and then the particles of every live particle system.
+// scene's atmosphere, and then the particles of every live particle system. Meshes outside the
+// view (or the sun's map) are skipped; opaque ones are drawn nearest first so hidden pixels are
+// rejected by depth before they are shaded, see-through ones farthest first.
 #include <map>
 #include <memory>
 #include <set>
@@ -17,6 +19,7 @@
 #include "app/window/model_cache.hpp"
 #include "app/window/particle_batch.hpp"
 #include "app/window/texture_cache.hpp"
+#include "app/window/view_frustum.hpp"
 #include "platform/world.hpp"
 
 namespace app::window {
@@ -47,6 +50,9 @@ public:
     // Where the view stood in the last frame drawn (the active camera's or the default one).
     const ViewSetup& last_view() const { return view_; }
     int renderers_drawn() const { return drawn_; }
+    // Mesh parts that reached the rasteriser in the last frame, in the view and in the sun's map.
+    int parts_in_view() const { return parts_in_view_; }
+    int parts_in_shadow() const { return parts_in_shadow_; }
     int particles_drawn() const { return particles_.particles; }
     int lights_used() const { return lights_used_; }
 
@@ -59,20 +65,39 @@ private:
         bool world_uv;
         float uv_scale;
         bool casts_shadow;
+        BoundingSphere bounds{};  // in the world
+        float distance = 0;       // from the view to the centre
     };
+    // One variant of the lit program with the locations it is fed through.
+    struct LitVariant {
+        GlProgram program;
+        int model = -1, normal_matrix = -1, colour = -1, uv_scale = -1, point_count = -1, point_position = -1,
+            point_colour = -1;
+        unsigned lights_sent = ~0u;  // the point-light set last uploaded (a bit per light), ~0: none yet
+    };
+    static constexpr int max_points_per_mesh = 4;
+    static constexpr int lit_variants = 6;
+    static int variant_of(const DrawItem& item, bool lit_by_points) {
+        int surface = item.texture ? (item.world_uv ? 2 : 1) : 0;
+        return surface + (lit_by_points ? 3 : 0);
+    }
     void collect(const eng::World& world);
     void draw_shadows(const ShadowSetup& shadow);
     void draw_sky(int width, int height);
+    void set_frame_uniforms(GlProgram& program, const glm::mat4& view_projection, const ShadowSetup& shadow);
+    unsigned points_reaching(const BoundingSphere& bounds) const;
     void draw_items(const glm::mat4& view_projection, const ShadowSetup& shadow);
     void draw_particles(const glm::mat4& view_projection);
     void warn_unknown_shape(const std::string& shape);
 
-    GlProgram lit_, shadow_, sky_, particles_program_;
+    LitVariant lit_[lit_variants];
+    GlProgram shadow_, sky_, particles_program_;
     std::map<std::string, GpuMesh, std::less<>> primitives_;
     TextureCache textures_;
     ModelCache models_{textures_};
     std::set<std::string, std::less<>> warned_shapes_;
     std::vector<DrawItem> items_;
+    std::vector<const DrawItem*> opaque_, see_through_;
     ParticleBatch particles_;
 
     unsigned shadow_framebuffer_ = 0, shadow_texture_ = 0;
@@ -89,7 +114,9 @@ private:
     vec4 light_position_[max_lights]{};  // w = 0: a direction (another directional light)
     vec4 light_colour_[max_lights]{};    // rgb times intensity, w = range
     int lights_used_ = 0;
+    int far_lights_ = 0;  // directional ones other than the sun, first in the arrays
     int drawn_ = 0;
+    int parts_in_view_ = 0, parts_in_shadow_ = 0;
 };
 
 }  // namespace app::window
