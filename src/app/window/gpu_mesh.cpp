@@ -3,18 +3,26 @@
 #include <epoxy/gl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
+
+#include "app/window/mesh_indexing.hpp"
 
 namespace app::window {
 
 GpuMesh::GpuMesh(const MeshData& data)
     : vertex_count_(static_cast<int>(data.vertices.size())), bounds_(bounding_sphere(data)) {
+    const IndexedMesh indexed = index_vertices(data);
     glGenVertexArrays(1, &vertex_array_);
     glGenBuffers(1, &buffer_);
+    glGenBuffers(1, &index_buffer_);
     glBindVertexArray(vertex_array_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                 data.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexed.vertices.size() * sizeof(MeshVertex)),
+                 indexed.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexed.indices.size() * sizeof(std::uint32_t)),
+                 indexed.indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
@@ -24,31 +32,49 @@ GpuMesh::GpuMesh(const MeshData& data)
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+    for (unsigned location = 3; location <= 10; ++location) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribDivisor(location, 1);
+    }
     glBindVertexArray(0);
 }
 
 GpuMesh::~GpuMesh() {
     if (buffer_) glDeleteBuffers(1, &buffer_);
+    if (index_buffer_) glDeleteBuffers(1, &index_buffer_);
     if (vertex_array_) glDeleteVertexArrays(1, &vertex_array_);
 }
 
 GpuMesh::GpuMesh(GpuMesh&& other) noexcept
     : vertex_array_(std::exchange(other.vertex_array_, 0)),
       buffer_(std::exchange(other.buffer_, 0)),
+      index_buffer_(std::exchange(other.index_buffer_, 0)),
       vertex_count_(std::exchange(other.vertex_count_, 0)),
       bounds_(other.bounds_) {}
 
 GpuMesh& GpuMesh::operator=(GpuMesh&& other) noexcept {
     std::swap(vertex_array_, other.vertex_array_);
     std::swap(buffer_, other.buffer_);
+    std::swap(index_buffer_, other.index_buffer_);
     std::swap(vertex_count_, other.vertex_count_);
     std::swap(bounds_, other.bounds_);
     return *this;
 }
 
-void GpuMesh::draw() const {
+void GpuMesh::draw_instances(unsigned instance_buffer, int first, int count) const {
     glBindVertexArray(vertex_array_);
-    glDrawArrays(GL_TRIANGLES, 0, vertex_count_);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+    // The offsets are set per batch: base instances are not in OpenGL 3.3.
+    const std::size_t base = static_cast<std::size_t>(first) * sizeof(MeshInstance);
+    auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    for (unsigned column = 0; column < 4; ++column)
+        glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              at(offsetof(MeshInstance, model) + column * sizeof(vec4)));
+    for (unsigned column = 0; column < 3; ++column)
+        glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              at(offsetof(MeshInstance, normal_matrix) + column * sizeof(vec3)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), at(offsetof(MeshInstance, colour)));
+    glDrawElementsInstanced(GL_TRIANGLES, vertex_count_, GL_UNSIGNED_INT, nullptr, count);
 }
 
 }  // namespace app::window

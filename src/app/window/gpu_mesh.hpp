@@ -3,7 +3,17 @@
 // sphere that holds it in its own space, for culling.
 #include "app/window/view_frustum.hpp"
 
+#include <glm/mat4x4.hpp>
+
 namespace app::window {
+
+// What changes from one copy of a mesh to the next, read per instance by the lit and shadow
+// programs (attribute locations 3 to 10).
+struct MeshInstance {
+    glm::mat4 model;
+    vec3 normal_matrix[3];  // columns of the inverse transpose of the model's rotation and scale
+    vec4 colour;
+};
 
 class GpuMesh {
 public:
@@ -15,12 +25,13 @@ public:
     GpuMesh(const GpuMesh&) = delete;
     GpuMesh& operator=(const GpuMesh&) = delete;
 
-    void draw() const;
-    int vertex_count() const { return vertex_count_; }
+    // `count` copies, their MeshInstance records `first` onwards in `instance_buffer`.
+    void draw_instances(unsigned instance_buffer, int first, int count) const;
+    int vertex_count() const { return vertex_count_; }  // three per triangle
     const BoundingSphere& bounds() const { return bounds_; }
 
 private:
-    unsigned vertex_array_ = 0, buffer_ = 0;
+    unsigned vertex_array_ = 0, buffer_ = 0, index_buffer_ = 0;
     int vertex_count_ = 0;
     BoundingSphere bounds_;
 };

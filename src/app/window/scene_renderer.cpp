@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <tuple>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -28,6 +29,8 @@ constexpr float shadow_radius = 40;
 constexpr float widest_caster = 60;
 // Parts smaller than this (in bounding radius, metres) cast no shadow: a few map pixels at most.
 constexpr float smallest_caster = 0.12f;
+// Parts whose bounding radius covers less than this many pixels are not drawn.
+constexpr float smallest_on_screen = 0.5f;
 
 // Faces are flat, so light from far away (the sky, the sun, other directional lights) is the
 // same over a whole face and is worked out per vertex; only the shadow, the point lights and the
@@ -35,15 +38,16 @@ constexpr float smallest_caster = 0.12f;
 //
 // A software rasteriser runs both sides of every branch for every pixel, so the lit program
 // comes in variants (textured or not, texture coordinates from the model or from the world,
-// point lights or none) and each mesh is drawn with the least its material needs. The point
-// lights are the few that reach that mesh, not every light near the view.
+// point lights or none, inside the sun's shadow map or not) and each mesh is drawn with the least
+// it needs. The point lights are the few that reach that mesh, not every light near the view.
 constexpr const char* lit_vertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 uv;
+layout(location = 3) in mat4 model;
+layout(location = 7) in mat3 normal_matrix;
+layout(location = 10) in vec4 instance_colour;
 uniform mat4 view_projection;
-uniform mat4 model;
-uniform mat3 normal_matrix;
 uniform mat4 light_matrix;
 uniform vec3 sun_direction;
 uniform vec3 sky_ambient;
@@ -57,14 +61,18 @@ out vec2 v_uv;
 out vec4 v_light;
 out vec3 v_far_light;
 out float v_sun;
+flat out vec4 v_colour;
 void main() {
+    v_colour = instance_colour;
     vec4 world = model * vec4(position, 1.0);
     vec3 n = normalize(normal_matrix * normal);
     v_world = world.xyz;
     v_normal = n;
     v_uv = uv;
+#ifdef SHADOWED
     // Looked up a little off the surface, so a face does not shadow itself.
     v_light = light_matrix * vec4(world.xyz + n * 0.06, 1.0);
+#endif
     v_sun = max(dot(n, -sun_direction), 0.0);
     vec3 light = mix(ground_ambient, sky_ambient, n.y * 0.5 + 0.5);
     for (int i = 0; i < far_light_count; ++i)
@@ -81,7 +89,7 @@ in vec2 v_uv;
 in vec4 v_light;
 in vec3 v_far_light;
 in float v_sun;
-uniform vec4 colour;
+flat in vec4 v_colour;
 uniform sampler2D albedo;
 uniform float uv_scale;
 uniform sampler2DShadow shadow_map;
@@ -102,7 +110,7 @@ float sunlit() {
 }
 
 void main() {
-    vec4 base = colour;
+    vec4 base = v_colour;
 #ifdef TEXTURED
 #ifdef WORLD_UV
     vec3 a = abs(v_normal);
@@ -112,7 +120,11 @@ void main() {
 #endif
     base *= texture(albedo, uv);
 #endif
+#ifdef SHADOWED
     vec3 light = v_far_light + v_sun * sunlit() * sun_colour;
+#else
+    vec3 light = v_far_light + v_sun * sun_colour;
+#endif
 #ifdef POINT_LIGHTS
     vec3 n = normalize(v_normal);
     for (int i = 0; i < point_count; ++i) {
@@ -130,8 +142,9 @@ void main() {
 
 constexpr const char* shadow_vertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
-uniform mat4 light_model;
-void main() { gl_Position = light_model * vec4(position, 1.0); }
+layout(location = 3) in mat4 model;
+uniform mat4 light_matrix;
+void main() { gl_Position = light_matrix * (model * vec4(position, 1.0)); }
 )";
 
 constexpr const char* shadow_fragment = R"(#version 330 core
@@ -226,6 +239,7 @@ SceneRenderer::~SceneRenderer() {
     if (empty_vertex_array_) glDeleteVertexArrays(1, &empty_vertex_array_);
     if (particle_buffer_) glDeleteBuffers(1, &particle_buffer_);
     if (particle_array_) glDeleteVertexArrays(1, &particle_array_);
+    if (instance_buffer_) glDeleteBuffers(1, &instance_buffer_);
 }
 
 bool SceneRenderer::init(std::string& error) {
@@ -233,13 +247,11 @@ bool SceneRenderer::init(std::string& error) {
         std::string defines = "#version 330 core\n";
         if (v % 3 != 0) defines += "#define TEXTURED\n";
         if (v % 3 == 2) defines += "#define WORLD_UV\n";
-        if (v >= 3) defines += "#define POINT_LIGHTS\n";
+        if (v / 3 % 2 == 1) defines += "#define POINT_LIGHTS\n";
+        if (v >= 6) defines += "#define SHADOWED\n";
         const std::string vertex = defines + lit_vertex, fragment = defines + lit_fragment;
         LitVariant& lit = lit_[v];
         if (!lit.program.build("scene", vertex.c_str(), fragment.c_str(), error)) return false;
-        lit.model = lit.program.uniform("model");
-        lit.normal_matrix = lit.program.uniform("normal_matrix");
-        lit.colour = lit.program.uniform("colour");
         lit.uv_scale = lit.program.uniform("uv_scale");
         lit.point_count = lit.program.uniform("point_count");
         lit.point_position = lit.program.uniform("point_position");
@@ -280,6 +292,7 @@ bool SceneRenderer::init(std::string& error) {
     glGenVertexArrays(1, &empty_vertex_array_);
     glGenVertexArrays(1, &particle_array_);
     glGenBuffers(1, &particle_buffer_);
+    glGenBuffers(1, &instance_buffer_);
     glBindVertexArray(particle_array_);
     glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_);
     glEnableVertexAttribArray(0);
@@ -415,6 +428,32 @@ void SceneRenderer::collect(const eng::World& world) {
     }
 }
 
+void SceneRenderer::add_instance(const DrawItem& item) {
+    const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+    instances_.push_back({item.model, {normal_matrix[0], normal_matrix[1], normal_matrix[2]}, item.colour});
+}
+
+void SceneRenderer::plan_shadows(const ShadowSetup& shadow) {
+    const ViewFrustum sun_sees(shadow.light_matrix);
+    casters_.clear();
+    for (DrawItem& item : items_) {
+        if (item.colour.a < 0.5f || !item.casts_shadow) continue;  // see-through things cast none
+        // Smaller than a map pixel or two: its shadow would be a speck.
+        if (item.bounds.radius < smallest_caster || !sun_sees.may_see(item.bounds)) continue;
+        casters_.push_back(&item);
+    }
+    parts_in_shadow_ = static_cast<int>(casters_.size());
+    // Depth alone is drawn, so only the mesh tells batches apart.
+    std::sort(casters_.begin(), casters_.end(), [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
+    shadow_batches_.clear();
+    for (const DrawItem* item : casters_) {
+        if (shadow_batches_.empty() || shadow_batches_.back().mesh != item->mesh)
+            shadow_batches_.push_back({item->mesh, 0, 0, 0, 0, false, 0, static_cast<int>(instances_.size()), 0});
+        add_instance(*item);
+        ++shadow_batches_.back().count;
+    }
+}
+
 void SceneRenderer::draw_shadows(const ShadowSetup& shadow) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer_);
     glViewport(0, 0, shadow_map_size, shadow_map_size);
@@ -425,18 +464,8 @@ void SceneRenderer::draw_shadows(const ShadowSetup& shadow) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow_.id());
-    int u = shadow_.uniform("light_model");
-    const ViewFrustum sun_sees(shadow.light_matrix);
-    parts_in_shadow_ = 0;
-    for (const DrawItem& item : items_) {
-        if (item.colour.a < 0.5f || !item.casts_shadow) continue;  // see-through things cast none
-        // Smaller than a map pixel or two: its shadow would be a speck.
-        if (item.bounds.radius < smallest_caster || !sun_sees.may_see(item.bounds)) continue;
-        glm::mat4 m = shadow.light_matrix * item.model;
-        glUniformMatrix4fv(u, 1, GL_FALSE, glm::value_ptr(m));
-        item.mesh->draw();
-        ++parts_in_shadow_;
-    }
+    glUniformMatrix4fv(shadow_.uniform("light_matrix"), 1, GL_FALSE, glm::value_ptr(shadow.light_matrix));
+    for (const Batch& batch : shadow_batches_) batch.mesh->draw_instances(instance_buffer_, batch.first, batch.count);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -506,9 +535,13 @@ unsigned SceneRenderer::points_reaching(const BoundingSphere& bounds) const {
     return set;
 }
 
-void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSetup& shadow) {
-    glEnable(GL_DEPTH_TEST);
+void SceneRenderer::plan_view(const glm::mat4& view_projection, const ShadowSetup& shadow, int height) {
     const ViewFrustum view_sees(view_projection);
+    // Meshes wholly outside the sun's map can take no shadow from it.
+    const ViewFrustum sun_sees(shadow.light_matrix);
+    // Screen pixels per metre at one metre away.
+    const float pixels_per_metre =
+        0.5f * static_cast<float>(height) / std::tan(glm::radians(view_.field_of_view) * 0.5f);
     // Past this distance the fog has swallowed everything but a 500th of its colour.
     const float fogged_out = fog_density_ > 0 ? 6.2f / fog_density_ : std::numeric_limits<float>::max();
     opaque_.clear();
@@ -517,21 +550,48 @@ void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSet
         if (!view_sees.may_see(item.bounds)) continue;
         item.distance = glm::length(item.bounds.centre - view_.position);
         if (item.distance - item.bounds.radius > fogged_out) continue;
+        // Under a pixel across: it would flicker in and out of the rasteriser's samples anyway.
+        if (item.bounds.radius * pixels_per_metre < smallest_on_screen * item.distance) continue;
+        item.points = points_reaching(item.bounds);
+        item.variant = variant_of(item, item.points != 0, sun_sees.may_see(item.bounds));
         (item.colour.a < 0.999f ? see_through_ : opaque_).push_back(&item);
     }
     parts_in_view_ = static_cast<int>(opaque_.size() + see_through_.size());
-    // Nearest first, so what they hide fails the depth test before it is shaded; the ground and
-    // other slabs wider than the view go last, as they are behind almost everything on them.
-    auto near_first = [](const DrawItem* a, const DrawItem* b) {
+
+    // Copies that can share a call side by side, each run nearest first.
+    auto same_batch_first = [](const DrawItem* a, const DrawItem* b) {
         const bool a_slab = !a->casts_shadow, b_slab = !b->casts_shadow;
-        if (a_slab != b_slab) return b_slab;
-        return a->distance < b->distance;
+        return std::tie(a_slab, a->variant, a->mesh, a->texture, a->uv_scale, a->points, a->distance) <
+               std::tie(b_slab, b->variant, b->mesh, b->texture, b->uv_scale, b->points, b->distance);
     };
-    std::sort(opaque_.begin(), opaque_.end(), near_first);
-    // See-through ones farthest first, so nearer ones blend over farther ones.
+    std::sort(opaque_.begin(), opaque_.end(), same_batch_first);
+    const std::size_t first_view_batch = view_batches_.size();
+    for (const DrawItem* item : opaque_) {
+        const bool slab = !item->casts_shadow;
+        Batch* last = view_batches_.size() > first_view_batch ? &view_batches_.back() : nullptr;
+        if (!last || last->slab != slab || last->variant != item->variant || last->mesh != item->mesh ||
+            last->texture != item->texture || last->uv_scale != item->uv_scale || last->points != item->points)
+            view_batches_.push_back({item->mesh, item->variant, item->texture, item->uv_scale, item->points, slab,
+                                     item->distance, static_cast<int>(instances_.size()), 0});
+        add_instance(*item);
+        ++view_batches_.back().count;
+    }
+    // Batches nearest first, so what they hide fails the depth test before it is shaded; the
+    // ground and other slabs wider than the view go last, as they lie behind almost everything.
+    std::sort(view_batches_.begin() + static_cast<std::ptrdiff_t>(first_view_batch), view_batches_.end(),
+              [](const Batch& a, const Batch& b) { return std::tie(a.slab, a.distance) < std::tie(b.slab, b.distance); });
+    // See-through ones one by one, farthest first, so nearer ones blend over farther ones.
     std::sort(see_through_.begin(), see_through_.end(),
               [](const DrawItem* a, const DrawItem* b) { return a->distance > b->distance; });
+    for (const DrawItem* item : see_through_) {
+        view_batches_.push_back({item->mesh, item->variant, item->texture, item->uv_scale, item->points, false,
+                                 item->distance, static_cast<int>(instances_.size()), 1});
+        add_instance(*item);
+    }
+}
 
+void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSetup& shadow) {
+    glEnable(GL_DEPTH_TEST);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow_texture_);
     glActiveTexture(GL_TEXTURE0);
@@ -539,47 +599,39 @@ void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSet
     for (LitVariant& lit : lit_) lit.lights_sent = ~0u;
     int current = -1;
     unsigned bound_texture = ~0u;
-    for (const auto* list : {&opaque_, &see_through_}) {
-        for (const DrawItem* item : *list) {
-            const unsigned points = points_reaching(item->bounds);
-            const int v = variant_of(*item, points != 0);
-            LitVariant& lit = lit_[v];
-            if (v != current) {
-                if (!frame_uniforms_set[v]) {
-                    set_frame_uniforms(lit.program, view_projection, shadow);
-                    frame_uniforms_set[v] = true;
-                } else {
-                    glUseProgram(lit.program.id());
-                }
-                current = v;
+    for (const Batch& batch : view_batches_) {
+        LitVariant& lit = lit_[batch.variant];
+        if (batch.variant != current) {
+            if (!frame_uniforms_set[batch.variant]) {
+                set_frame_uniforms(lit.program, view_projection, shadow);
+                frame_uniforms_set[batch.variant] = true;
+            } else {
+                glUseProgram(lit.program.id());
             }
-            if (points != 0 && points != lit.lights_sent) {
-                vec4 position[max_points_per_mesh], colour[max_points_per_mesh];
-                int n = 0;
-                for (int i = far_lights_; i < lights_used_; ++i)
-                    if (points & (1u << i)) {
-                        position[n] = light_position_[i];
-                        colour[n] = light_colour_[i];
-                        ++n;
-                    }
-                glUniform1i(lit.point_count, n);
-                glUniform4fv(lit.point_position, n, glm::value_ptr(position[0]));
-                glUniform4fv(lit.point_colour, n, glm::value_ptr(colour[0]));
-                lit.lights_sent = points;
-            }
-            glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(item->model)));
-            glUniformMatrix4fv(lit.model, 1, GL_FALSE, glm::value_ptr(item->model));
-            glUniformMatrix3fv(lit.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-            glUniform4fv(lit.colour, 1, glm::value_ptr(item->colour));
-            if (item->texture) {
-                glUniform1f(lit.uv_scale, item->uv_scale);
-                if (item->texture != bound_texture) {
-                    glBindTexture(GL_TEXTURE_2D, item->texture);
-                    bound_texture = item->texture;
-                }
-            }
-            item->mesh->draw();
+            current = batch.variant;
         }
+        if (batch.points != 0 && batch.points != lit.lights_sent) {
+            vec4 position[max_points_per_mesh], colour[max_points_per_mesh];
+            int n = 0;
+            for (int i = far_lights_; i < lights_used_; ++i)
+                if (batch.points & (1u << i)) {
+                    position[n] = light_position_[i];
+                    colour[n] = light_colour_[i];
+                    ++n;
+                }
+            glUniform1i(lit.point_count, n);
+            glUniform4fv(lit.point_position, n, glm::value_ptr(position[0]));
+            glUniform4fv(lit.point_colour, n, glm::value_ptr(colour[0]));
+            lit.lights_sent = batch.points;
+        }
+        if (batch.texture) {
+            glUniform1f(lit.uv_scale, batch.uv_scale);
+            if (batch.texture != bound_texture) {
+                glBindTexture(GL_TEXTURE_2D, batch.texture);
+                bound_texture = batch.texture;
+            }
+        }
+        batch.mesh->draw_instances(instance_buffer_, batch.first, batch.count);
     }
 }
 
@@ -616,6 +668,14 @@ void SceneRenderer::draw(const eng::World& world, int width, int height) {
     // shapes are closed, so drawing both sides costs little and needs no winding convention.
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    instances_.clear();
+    view_batches_.clear();
+    plan_shadows(shadow);
+    plan_view(view_projection, shadow, height);
+    // One upload of every copy's placement and colour for both passes.
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(MeshInstance)),
+                 instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
     draw_shadows(shadow);
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));

@@ -67,21 +67,36 @@ private:
         bool casts_shadow;
         BoundingSphere bounds{};  // in the world
         float distance = 0;       // from the view to the centre
+        unsigned points = 0;      // the point lights that reach it, a bit per light
+        int variant = 0;          // of the lit program
+    };
+    // Copies of one mesh drawn in one call: the same program, texture and lights.
+    struct Batch {
+        const GpuMesh* mesh;
+        int variant;
+        unsigned texture;
+        float uv_scale;
+        unsigned points;
+        bool slab;
+        float distance;  // of its nearest copy
+        int first, count;  // in instances_
     };
     // One variant of the lit program with the locations it is fed through.
     struct LitVariant {
         GlProgram program;
-        int model = -1, normal_matrix = -1, colour = -1, uv_scale = -1, point_count = -1, point_position = -1,
-            point_colour = -1;
+        int uv_scale = -1, point_count = -1, point_position = -1, point_colour = -1;
         unsigned lights_sent = ~0u;  // the point-light set last uploaded (a bit per light), ~0: none yet
     };
     static constexpr int max_points_per_mesh = 4;
-    static constexpr int lit_variants = 6;
-    static int variant_of(const DrawItem& item, bool lit_by_points) {
+    static constexpr int lit_variants = 12;
+    static int variant_of(const DrawItem& item, bool lit_by_points, bool in_sun_map) {
         int surface = item.texture ? (item.world_uv ? 2 : 1) : 0;
-        return surface + (lit_by_points ? 3 : 0);
+        return surface + (lit_by_points ? 3 : 0) + (in_sun_map ? 6 : 0);
     }
     void collect(const eng::World& world);
+    void plan_shadows(const ShadowSetup& shadow);
+    void plan_view(const glm::mat4& view_projection, const ShadowSetup& shadow, int height);
+    void add_instance(const DrawItem& item);
     void draw_shadows(const ShadowSetup& shadow);
     void draw_sky(int width, int height);
     void set_frame_uniforms(GlProgram& program, const glm::mat4& view_projection, const ShadowSetup& shadow);
@@ -97,12 +112,15 @@ private:
     ModelCache models_{textures_};
     std::set<std::string, std::less<>> warned_shapes_;
     std::vector<DrawItem> items_;
-    std::vector<const DrawItem*> opaque_, see_through_;
+    std::vector<DrawItem*> opaque_, see_through_, casters_;
+    std::vector<MeshInstance> instances_;  // this frame's, uploaded once to instance_buffer_
+    std::vector<Batch> shadow_batches_, view_batches_;
     ParticleBatch particles_;
 
     unsigned shadow_framebuffer_ = 0, shadow_texture_ = 0;
     unsigned empty_vertex_array_ = 0;
     unsigned particle_array_ = 0, particle_buffer_ = 0;
+    unsigned instance_buffer_ = 0;
 
     // Per frame: the view, the sun and the air.
     ViewSetup view_;

@@ -19,9 +19,15 @@ BoundingSphere bounding_sphere(const MeshData& mesh) {
 }
 
 BoundingSphere transformed(const BoundingSphere& sphere, const glm::mat4& object_to_world) {
-    const float scale = std::max({glm::length(vec3(object_to_world[0])), glm::length(vec3(object_to_world[1])),
-                                  glm::length(vec3(object_to_world[2]))});
-    return {vec3(object_to_world * vec4(sphere.centre, 1)), sphere.radius * scale};
+    // The most any direction is stretched is the root of the largest eigenvalue of MᵀM, which is
+    // at most its largest absolute row sum: exact when the axes are at right angles (the usual
+    // case), still enough when a turned part sits under a stretched parent.
+    const glm::mat3 m(object_to_world);
+    const glm::mat3 gram = glm::transpose(m) * m;
+    float bound = 0;
+    for (int row = 0; row < 3; ++row)
+        bound = std::max(bound, std::abs(gram[0][row]) + std::abs(gram[1][row]) + std::abs(gram[2][row]));
+    return {vec3(object_to_world * vec4(sphere.centre, 1)), sphere.radius * std::sqrt(bound)};
 }
 
 ViewFrustum::ViewFrustum(const glm::mat4& m) {

@@ -16,8 +16,8 @@ struct BoundingSphere {
 // About the middle of the mesh's box, reaching its farthest vertex; zero for an empty mesh.
 BoundingSphere bounding_sphere(const MeshData& mesh);
 
-// The sphere after `object_to_world`, grown by the matrix's largest axis scale so it still holds
-// the mesh when the object is stretched or squashed.
+// The sphere after `object_to_world`, grown by the most the matrix stretches any direction, so
+// it still holds the mesh when the object is stretched, squashed or sheared.
 BoundingSphere transformed(const BoundingSphere& sphere, const glm::mat4& object_to_world);
 
 class ViewFrustum {
