@@ -30,7 +30,7 @@ constexpr float widest_caster = 60;
 // Parts smaller than this (in bounding radius, metres) cast no shadow: a few map pixels at most.
 constexpr float smallest_caster = 0.12f;
 // Parts whose bounding radius covers less than this many pixels are not drawn.
-constexpr float smallest_on_screen = 0.5f;
+constexpr float smallest_on_screen = 1.0f;
 
 // Faces are flat, so light from far away (the sky, the sun, other directional lights) is the
 // same over a whole face and is worked out per vertex; only the shadow, the point lights and the
@@ -542,15 +542,16 @@ void SceneRenderer::plan_view(const glm::mat4& view_projection, const ShadowSetu
     // Screen pixels per metre at one metre away.
     const float pixels_per_metre =
         0.5f * static_cast<float>(height) / std::tan(glm::radians(view_.field_of_view) * 0.5f);
-    // Past this distance the fog has swallowed everything but a 500th of its colour.
-    const float fogged_out = fog_density_ > 0 ? 6.2f / fog_density_ : std::numeric_limits<float>::max();
+    // Past this distance the fog has swallowed all but a 50th of a mesh's own colour: what is
+    // left of it is the fog's colour, which is about the sky's there.
+    const float fogged_out = fog_density_ > 0 ? 3.9f / fog_density_ : std::numeric_limits<float>::max();
     opaque_.clear();
     see_through_.clear();
     for (DrawItem& item : items_) {
         if (!view_sees.may_see(item.bounds)) continue;
         item.distance = glm::length(item.bounds.centre - view_.position);
         if (item.distance - item.bounds.radius > fogged_out) continue;
-        // Under a pixel across: it would flicker in and out of the rasteriser's samples anyway.
+        // Under two pixels across: it would flicker in and out of the rasteriser's samples anyway.
         if (item.bounds.radius * pixels_per_metre < smallest_on_screen * item.distance) continue;
         item.points = points_reaching(item.bounds);
         item.variant = variant_of(item, item.points != 0, sun_sees.may_see(item.bounds));
