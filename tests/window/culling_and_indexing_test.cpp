@@ -112,4 +112,31 @@ TEST(MeshIndexing, VerticesDifferingOnlyInNormalOrTextureCoordinateStayApart) {
     EXPECT_EQ(indexed.indices, (std::vector<std::uint32_t>{0, 1, 2, 0, 1, 2}));
 }
 
+TEST(BackFaceCulling, OnlyClosedMeshesWoundOutwardsMayLoseTheirBackFaces) {
+    struct Case {
+        std::string what;
+        MeshData mesh;
+        bool cullable;
+    };
+    MeshData box = app::window::make_box();
+    MeshData open_box = box;
+    open_box.vertices.resize(open_box.vertices.size() - 6);  // one face missing: its inside shows
+    MeshData one_face_turned = box;
+    std::swap(one_face_turned.vertices[1], one_face_turned.vertices[2]);
+    std::swap(one_face_turned.vertices[4], one_face_turned.vertices[5]);
+    MeshData inside_out = box;
+    for (auto& v : inside_out.vertices) v.normal = -v.normal;
+    const Case cases[] = {
+        {"box", box, true},
+        {"cylinder", app::window::make_cylinder(), true},
+        {"sphere", app::window::make_sphere(), true},
+        {"plane, seen from both sides", app::window::make_plane(), false},
+        {"box with a face missing", open_box, false},
+        {"box with one face wound the other way", one_face_turned, false},
+        {"box whose normals point inwards", inside_out, false},
+        {"no triangles", MeshData{}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::window::can_cull_back_faces(c.mesh), c.cullable) << c.what;
+}
+
 }  // namespace

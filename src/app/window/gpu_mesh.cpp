@@ -11,7 +11,9 @@
 namespace app::window {
 
 GpuMesh::GpuMesh(const MeshData& data)
-    : vertex_count_(static_cast<int>(data.vertices.size())), bounds_(bounding_sphere(data)) {
+    : vertex_count_(static_cast<int>(data.vertices.size())),
+      bounds_(bounding_sphere(data)),
+      culls_back_faces_(can_cull_back_faces(data)) {
     const IndexedMesh indexed = index_vertices(data);
     glGenVertexArrays(1, &vertex_array_);
     glGenBuffers(1, &buffer_);
@@ -50,7 +52,8 @@ GpuMesh::GpuMesh(GpuMesh&& other) noexcept
       buffer_(std::exchange(other.buffer_, 0)),
       index_buffer_(std::exchange(other.index_buffer_, 0)),
       vertex_count_(std::exchange(other.vertex_count_, 0)),
-      bounds_(other.bounds_) {}
+      bounds_(other.bounds_),
+      culls_back_faces_(other.culls_back_faces_) {}
 
 GpuMesh& GpuMesh::operator=(GpuMesh&& other) noexcept {
     std::swap(vertex_array_, other.vertex_array_);
@@ -58,6 +61,7 @@ GpuMesh& GpuMesh::operator=(GpuMesh&& other) noexcept {
     std::swap(index_buffer_, other.index_buffer_);
     std::swap(vertex_count_, other.vertex_count_);
     std::swap(bounds_, other.bounds_);
+    std::swap(culls_back_faces_, other.culls_back_faces_);
     return *this;
 }
 

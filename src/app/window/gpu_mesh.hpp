@@ -29,11 +29,14 @@ public:
     void draw_instances(unsigned instance_buffer, int first, int count) const;
     int vertex_count() const { return vertex_count_; }  // three per triangle
     const BoundingSphere& bounds() const { return bounds_; }
+    // Closed and wound counter-clockwise outwards: its back faces need not be drawn.
+    bool culls_back_faces() const { return culls_back_faces_; }
 
 private:
     unsigned vertex_array_ = 0, buffer_ = 0, index_buffer_ = 0;
     int vertex_count_ = 0;
     BoundingSphere bounds_;
+    bool culls_back_faces_ = false;
 };
 
 }  // namespace app::window

@@ -18,4 +18,10 @@ struct IndexedMesh {
 // so flat faces keep their own normals and seams keep their texture coordinates.
 IndexedMesh index_vertices(const MeshData& mesh);
 
+// Whether the faces turned away from the view can be skipped: every triangle runs counter-
+// clockwise seen from the side its normal points to, and the mesh is closed (each edge is shared
+// by exactly two triangles, running it opposite ways), so a face seen from behind is always
+// hidden behind another. Open meshes (a banner, a plane) and mixed windings are drawn two-sided.
+bool can_cull_back_faces(const MeshData& mesh);
+
 }  // namespace app::window

@@ -13,7 +13,8 @@ void add_triangle(MeshData& mesh, vec3 a, vec3 b, vec3 c, vec3 normal) {
     mesh.vertices.push_back({c, normal});
 }
 
-// Corners in order around the face; the normal is given, so winding only has to be consistent.
+// Corners counter-clockwise seen from the side the normal points to, as on every face here:
+// the renderer skips the faces of closed meshes that turn away from the view.
 void add_quad(MeshData& mesh, vec3 a, vec3 b, vec3 c, vec3 d, vec3 normal) {
     add_triangle(mesh, a, b, c, normal);
     add_triangle(mesh, a, c, d, normal);
@@ -49,7 +50,7 @@ MeshData make_cylinder(int segments) {
         vec3 t0 = ring_point(a0, radius, half_height), t1 = ring_point(a1, radius, half_height);
         // Flat side facets: the normal points through the middle of the facet.
         vec3 side = glm::normalize(ring_point((a0 + a1) / 2, 1, 0));
-        add_quad(mesh, b0, b1, t1, t0, side);
+        add_quad(mesh, b0, t0, t1, b1, side);
         add_triangle(mesh, {0, half_height, 0}, t1, t0, {0, 1, 0});
         add_triangle(mesh, {0, -half_height, 0}, b0, b1, {0, -1, 0});
     }
@@ -72,13 +73,13 @@ MeshData make_sphere(int segments, int rings) {
             // rings collapse to a point, so only one triangle of those quads has an area.
             if (r != 0) {
                 mesh.vertices.push_back({p00 * radius, p00});
-                mesh.vertices.push_back({p10 * radius, p10});
                 mesh.vertices.push_back({p01 * radius, p01});
+                mesh.vertices.push_back({p10 * radius, p10});
             }
             if (r != rings - 1) {
                 mesh.vertices.push_back({p01 * radius, p01});
-                mesh.vertices.push_back({p10 * radius, p10});
                 mesh.vertices.push_back({p11 * radius, p11});
+                mesh.vertices.push_back({p10 * radius, p10});
             }
         }
     return mesh;

@@ -410,6 +410,7 @@ void SceneRenderer::collect(const eng::World& world) {
                 else
                     items_.push_back({&part.mesh, object_to_world, vec4(vec3(part.colour), c.a), part.texture, false, 1, true});
                 items_.back().bounds = transformed(part.mesh.bounds(), object_to_world);
+                items_.back().mirrored = glm::determinant(glm::mat3(object_to_world)) < 0;
             }
         } else {
             if (!eng::MeshRenderer::is_primitive(renderer->shape) && !ModelLibrary::is_model(renderer->shape))
@@ -422,6 +423,7 @@ void SceneRenderer::collect(const eng::World& world) {
                 float wide = std::max(glm::length(vec3(m[0])), glm::length(vec3(m[2])));
                 items_.push_back({&mesh->second, m, colour, material_texture, true, uv_scale, wide < widest_caster});
                 items_.back().bounds = transformed(mesh->second.bounds(), m);
+                items_.back().mirrored = glm::determinant(glm::mat3(m)) < 0;
             }
         }
         ++drawn_;
@@ -443,12 +445,16 @@ void SceneRenderer::plan_shadows(const ShadowSetup& shadow) {
         casters_.push_back(&item);
     }
     parts_in_shadow_ = static_cast<int>(casters_.size());
-    // Depth alone is drawn, so only the mesh tells batches apart.
-    std::sort(casters_.begin(), casters_.end(), [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
+    // Depth alone is drawn, so only the mesh and its facing tell batches apart.
+    std::sort(casters_.begin(), casters_.end(), [](const DrawItem* a, const DrawItem* b) {
+        return std::tie(a->mesh, a->mirrored) < std::tie(b->mesh, b->mirrored);
+    });
     shadow_batches_.clear();
     for (const DrawItem* item : casters_) {
-        if (shadow_batches_.empty() || shadow_batches_.back().mesh != item->mesh)
-            shadow_batches_.push_back({item->mesh, 0, 0, 0, 0, false, 0, static_cast<int>(instances_.size()), 0});
+        if (shadow_batches_.empty() || shadow_batches_.back().mesh != item->mesh ||
+            shadow_batches_.back().mirrored != item->mirrored)
+            shadow_batches_.push_back(
+                {item->mesh, 0, 0, 0, 0, false, item->mirrored, 0, static_cast<int>(instances_.size()), 0});
         add_instance(*item);
         ++shadow_batches_.back().count;
     }
@@ -465,8 +471,25 @@ void SceneRenderer::draw_shadows(const ShadowSetup& shadow) {
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow_.id());
     glUniformMatrix4fv(shadow_.uniform("light_matrix"), 1, GL_FALSE, glm::value_ptr(shadow.light_matrix));
-    for (const Batch& batch : shadow_batches_) batch.mesh->draw_instances(instance_buffer_, batch.first, batch.count);
+    for (const Batch& batch : shadow_batches_) {
+        set_face_culling(batch, false);  // the sun's view is a plain rotation
+        batch.mesh->draw_instances(instance_buffer_, batch.first, batch.count);
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
+}
+
+void SceneRenderer::set_face_culling(const Batch& batch, bool view_mirrors) {
+    if (!batch.mesh->culls_back_faces()) {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // A face wound counter-clockwise in the world shows clockwise through a view that mirrors
+    // (the camera's: our frame is left-handed, the GPU's right-handed) and through a mirrored
+    // placement; through both it is counter-clockwise again.
+    glFrontFace(batch.mirrored != view_mirrors ? GL_CW : GL_CCW);
 }
 
 void SceneRenderer::draw_sky(int width, int height) {
@@ -562,8 +585,8 @@ void SceneRenderer::plan_view(const glm::mat4& view_projection, const ShadowSetu
     // Copies that can share a call side by side, each run nearest first.
     auto same_batch_first = [](const DrawItem* a, const DrawItem* b) {
         const bool a_slab = !a->casts_shadow, b_slab = !b->casts_shadow;
-        return std::tie(a_slab, a->variant, a->mesh, a->texture, a->uv_scale, a->points, a->distance) <
-               std::tie(b_slab, b->variant, b->mesh, b->texture, b->uv_scale, b->points, b->distance);
+        return std::tie(a_slab, a->variant, a->mesh, a->mirrored, a->texture, a->uv_scale, a->points, a->distance) <
+               std::tie(b_slab, b->variant, b->mesh, b->mirrored, b->texture, b->uv_scale, b->points, b->distance);
     };
     std::sort(opaque_.begin(), opaque_.end(), same_batch_first);
     const std::size_t first_view_batch = view_batches_.size();
@@ -571,9 +594,10 @@ void SceneRenderer::plan_view(const glm::mat4& view_projection, const ShadowSetu
         const bool slab = !item->casts_shadow;
         Batch* last = view_batches_.size() > first_view_batch ? &view_batches_.back() : nullptr;
         if (!last || last->slab != slab || last->variant != item->variant || last->mesh != item->mesh ||
-            last->texture != item->texture || last->uv_scale != item->uv_scale || last->points != item->points)
+            last->mirrored != item->mirrored || last->texture != item->texture || last->uv_scale != item->uv_scale ||
+            last->points != item->points)
             view_batches_.push_back({item->mesh, item->variant, item->texture, item->uv_scale, item->points, slab,
-                                     item->distance, static_cast<int>(instances_.size()), 0});
+                                     item->mirrored, item->distance, static_cast<int>(instances_.size()), 0});
         add_instance(*item);
         ++view_batches_.back().count;
     }
@@ -586,7 +610,7 @@ void SceneRenderer::plan_view(const glm::mat4& view_projection, const ShadowSetu
               [](const DrawItem* a, const DrawItem* b) { return a->distance > b->distance; });
     for (const DrawItem* item : see_through_) {
         view_batches_.push_back({item->mesh, item->variant, item->texture, item->uv_scale, item->points, false,
-                                 item->distance, static_cast<int>(instances_.size()), 1});
+                                 item->mirrored, item->distance, static_cast<int>(instances_.size()), 1});
         add_instance(*item);
     }
 }
@@ -632,8 +656,10 @@ void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSet
                 bound_texture = batch.texture;
             }
         }
+        set_face_culling(batch, true);
         batch.mesh->draw_instances(instance_buffer_, batch.first, batch.count);
     }
+    glDisable(GL_CULL_FACE);
 }
 
 void SceneRenderer::draw_particles(const glm::mat4& view_projection) {
@@ -665,9 +691,6 @@ void SceneRenderer::draw(const eng::World& world, int width, int height) {
 
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    // Our frame is left-handed while the GPU's is right-handed, which flips every winding; the
-    // shapes are closed, so drawing both sides costs little and needs no winding convention.
-    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     instances_.clear();
     view_batches_.clear();

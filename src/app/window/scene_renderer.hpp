@@ -69,6 +69,7 @@ private:
         float distance = 0;       // from the view to the centre
         unsigned points = 0;      // the point lights that reach it, a bit per light
         int variant = 0;          // of the lit program
+        bool mirrored = false;    // placed with a negative scale, which turns its faces inside out
     };
     // Copies of one mesh drawn in one call: the same program, texture and lights.
     struct Batch {
@@ -78,6 +79,7 @@ private:
         float uv_scale;
         unsigned points;
         bool slab;
+        bool mirrored;
         float distance;  // of its nearest copy
         int first, count;  // in instances_
     };
@@ -98,6 +100,7 @@ private:
     void plan_view(const glm::mat4& view_projection, const ShadowSetup& shadow, int height);
     void add_instance(const DrawItem& item);
     void draw_shadows(const ShadowSetup& shadow);
+    void set_face_culling(const Batch& batch, bool view_mirrors);
     void draw_sky(int width, int height);
     void set_frame_uniforms(GlProgram& program, const glm::mat4& view_projection, const ShadowSetup& shadow);
     unsigned points_reaching(const BoundingSphere& bounds) const;
