@@ -470,6 +470,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenMenuCase{"CameraWithoutVehicleController",
                        [](nlohmann::json& s) { menu_fields(s)["cam"] = "#showcase_car"; },
                        "cam needs a VehicleCameraController"},
+        BrokenMenuCase{"KeyRowMissing",
+                       [](nlohmann::json& s) {
+                           find_node(s["objects"], "settings_panel")["components"][2]["fields"]["key_texts"].erase(4);
+                       },
+                       "key_texts needs one text per action (5), has 4"},
         BrokenMenuCase{"NoMusicSlider", [](nlohmann::json& s) { menu_fields(s).erase("sound_slider"); },
                        "sound_slider is not set"},
         BrokenMenuCase{"AdLayerSwitchedOff",
