@@ -37,6 +37,16 @@ vec3 abs_scale(const Transform& t) {
 // Bullet misbehaves on zero-sized shapes; code that sets a zero size gets a sliver instead.
 float at_least_tiny(float v) { return std::max(v, 1e-4f); }
 
+// Wakes the sleeping bodies whose bounds meet an object's.
+struct WakeTouching : btBroadphaseAabbCallback {
+    const btCollisionObject* self = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (other != self && !other->isStaticOrKinematicObject() && !other->isActive()) other->activate(true);
+        return true;
+    }
+};
+
 void log_callback_failure(const Component& c, const char* what) {
     Log::error(fmt::format("exception in {}.trigger_enter on \"{}\": {}", c.type_name(), c.game_object().path(), what));
 }
@@ -124,6 +134,16 @@ BulletPhysics* BulletPhysics::of(const World* world) {
     for (auto* p : live_physics())
         if (&p->world_ == world) return p;
     return nullptr;
+}
+
+void BulletPhysics::wake_touching(const btCollisionObject& o) {
+    const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    if (!proxy) return;
+    // A little past the bounds, so a body resting exactly on a face is among them.
+    const btVector3 reach(0.05f, 0.05f, 0.05f);
+    WakeTouching wake;
+    wake.self = &o;
+    broadphase_->aabbTest(proxy->m_aabbMin - reach, proxy->m_aabbMax + reach, wake);
 }
 
 // ---------------- colliders ----------------
@@ -224,7 +244,10 @@ void BulletPhysics::place(Part& part) {
 void BulletPhysics::unplace(Part& part) {
     forget_overlaps(part);
     if (part.lone) {
-        if (part.in_world) dynamics_->removeCollisionObject(part.lone.get());
+        if (part.in_world) {
+            wake_touching(*part.lone);
+            dynamics_->removeCollisionObject(part.lone.get());
+        }
         part.in_world = false;
         // is_trigger may have changed since placing: look in both lists.
         triggers_.erase(std::remove(triggers_.begin(), triggers_.end(), &part), triggers_.end());
@@ -320,7 +343,10 @@ void BulletPhysics::body_disabled(Rigidbody& rb) {
     pair_with_nested_bodies(body, false);
     std::vector<Part*> moving = body.parts;
     for (Part* p : moving) unplace(*p);
-    if (body.object->isInWorld()) dynamics_->removeRigidBody(body.object.get());
+    if (body.object->isInWorld()) {
+        wake_touching(*body.object);
+        dynamics_->removeRigidBody(body.object.get());
+    }
     body_order_.erase(std::remove(body_order_.begin(), body_order_.end(), &body), body_order_.end());
     auto owned = std::move(it->second);
     bodies_.erase(it);
@@ -368,7 +394,10 @@ bool BulletPhysics::holds_lone_shape(const Body& body) const {
 void BulletPhysics::rebuild_body(Body& body) {
     btRigidBody& o = *body.object;
     Rigidbody& rb = *body.rb;
-    if (o.isInWorld()) dynamics_->removeRigidBody(&o);
+    if (o.isInWorld()) {
+        wake_touching(o);
+        dynamics_->removeRigidBody(&o);
+    }
 
     btTransform frame = object_frame(rb.transform());
     btTransform to_body = frame.inverse();
@@ -491,8 +520,14 @@ bool BulletPhysics::update_lone(Part& part) {
         }
         part.lone->setCollisionShape(part.shape.get());
     }
+    // Bodies asleep against a solid never see it move or resize by themselves: those at its old
+    // place and at its new one wake.
+    if (part.in_world) wake_touching(*part.lone);
     part.lone->setWorldTransform(collider_frame(c));
-    if (part.in_world) dynamics_->updateSingleAabb(part.lone.get());
+    if (part.in_world) {
+        dynamics_->updateSingleAabb(part.lone.get());
+        wake_touching(*part.lone);
+    }
     return false;
 }
 
@@ -538,6 +573,8 @@ void BulletPhysics::update_body(Body& body, std::vector<Part*>& replaced) {
     }
     btRigidBody& o = *body.object;
     if (moved) {
+        // What rested on a teleported body is left without it.
+        if (!body.kinematic) wake_touching(o);
         o.setWorldTransform(frame);
         // A kinematic body takes its velocity from the move; a dynamic one is teleported.
         if (!body.kinematic) {

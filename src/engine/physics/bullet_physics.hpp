@@ -70,6 +70,9 @@ private:
     void write_back(Body& body);
     Body* nearest_body(const Collider& collider) const;
     void forget_overlaps(const Part& part);
+    // Wakes the sleeping bodies against this object: it is about to move, change or leave, and a
+    // sleeping body only notices what moves into it.
+    void wake_touching(const btCollisionObject& object);
     void dispatch_trigger_entries();
     std::vector<Part*> parts_under(const GameObject& root) const;
 
