@@ -5,7 +5,8 @@
 #      turret;
 #   2. the benchmark mode in the window under a virtual display (software GL, 1280x720), uncapped;
 #   3. the peak memory of a gameplay scene's first entry (Mode1, level 1);
-#   4. the Google Benchmark programs, each printing its ratio to a baseline.
+#   4. the Google Benchmark programs, each printing its ratio to a baseline (among them the AI
+#      cars' physics step against bare Bullet, and path requests against bare Detour).
 #   scripts/bench.sh [google benchmark options...]
 # BENCH_RUN_FOR=S caps each level run at S seconds (default: the level as the autopilot plays it).
 # BENCH_OUT=DIR keeps the CSVs and summaries there (default: a temporary folder). BUILD_DIR as for
@@ -97,7 +98,16 @@ printf '  peak memory, Mode1 first entry   %8s MB   target <= 150 MB            
 printf '  peak memory, heavy level         %8s MB\n' "$heavy_memory"
 echo "  CSVs and summaries: $out"
 
-# Every benchmark runs even when an earlier one misses its target; the exit status tells.
+# Every benchmark runs even when an earlier one misses its target; the exit status tells. Each
+# program prints its ratios and fails on a missing figure; a program that was not built at all
+# is a miss too, so no ratio drops out of the report unnoticed.
+expected=(bench_engine bench_firing bench_nav bench_raycast bench_scene_load bench_store bench_turrets bench_vehicles)
+for name in "${expected[@]}"; do
+  if [ ! -x "$build_dir/bench/$name" ]; then
+    echo "== $name: NOT BUILT (no figures): MISSED"
+    missed+=("$name")
+  fi
+done
 for b in "$build_dir"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"

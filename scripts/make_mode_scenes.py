@@ -33,6 +33,20 @@ def level(mode, i, x):
     ch.append(box("EndWall", [x, 1, 222], [14, 2, 1], "Metal", {}))
     return {"id": lid, "name": f"Level{i}", "active": False, "children": ch}
 
+def name_environment_grounds(objs):
+    """Each environment's ground is a picture only (the scene's Ground carries the collider): named,
+    so that the desert can hide it and show the sand of the ground beneath."""
+    refs = []
+    for o in objs:
+        if o.get("name") != "Environments":
+            continue
+        for env in o["children"]:
+            for part in env.get("children", []):
+                if part.get("name") == "Ground":
+                    part["id"] = env["id"] + "_ground"
+                    refs.append("#" + part["id"])
+    return refs
+
 def make(mode):
     s = copy.deepcopy(base)
     s["scene"] = f"Mode{mode}"
@@ -72,25 +86,24 @@ def make(mode):
                         "model": "tree_pine" if (z // 35) % 2 else "tree_round", "material": "PaintGreen"}}]})
     objs.append(scenery)
     # The roads: walkable, so cars on them are on the road, and always active, so the navigation
-    # mesh that is baked when the scene loads covers every level's road.
+    # mesh that is baked when the scene loads covers every level's road. Paved like the city
+    # ground they lie in, so they show only where the desert has hidden that ground.
     objs.append({"name": "Roads", "children": [
-        dict(box(f"Road{i+1}", [x, -0.5, 95], [14, 1, 250], "Platform" if mode == 2 else "Default", {"walkable": True}),
+        dict(box(f"Road{i+1}", [x, -0.5, 95], [14, 1, 250], "GroundCity", {"walkable": True}),
              id=f"road{i+1}")
         for i, x in enumerate(xs)]})
-    def weather(name, oid, style, color, size, gravity, speed):
-        return {"id": oid, "name": name, "active": False, "transform": {"position": [0, 12, 0]},
-                "components": [{"type": "ParticleSystem", "fields": {
-                    "style": style, "looping": True, "play_on_awake": True, "prewarm": True, "around_camera": True,
-                    "emission_rate": 600, "start_lifetime": 2.5, "max_particles": 1800, "shape_size": [50, 2, 50],
-                    "start_color": color, "end_color": color, "start_size": size, "end_size": size,
-                    "start_speed": speed, "spread": 5, "gravity": gravity, "seed": 7}}]}
-    objs.append(weather("Rain", "rain", "rain", [0.7, 0.75, 0.9, 0.8], 0.06, 9.81, 0))
+    # The weather objects are the effect templates (particles around the camera and the
+    # atmosphere that greys the sky), off until the menu's weather choice switches one on.
+    def weather(name, oid, template):
+        return {"instance": "@" + template, "id": oid, "name": name, "active": False}
+    objs.append(weather("Rain", "rain", "FxRain"))
+    ids += name_environment_grounds(objs)
     w = {"name": "Weather", "components": []}
     if mode == 2:
         w["components"].append({"type": "mmode2", "fields": {"ground_tx": "#ground:MeshRenderer", "desert_materail": "Desert",
                                                            "rain_ob": "#rain", "off_objs": ids}})
     else:
-        objs.append(weather("Snow", "snow", "snow", [1, 1, 1, 0.9], 0.15, 0.6, 0))
+        objs.append(weather("Snow", "snow", "FxSnow"))
         w["components"].append({"type": "mmode3", "fields": {"ground_tx": "#ground:MeshRenderer", "desert_materail": "Desert",
                                                            "rain_ob": "#rain", "Snow_ob": "#snow", "off_objs": ids}})
     objs.append(w)
