@@ -29,6 +29,8 @@ constexpr float shadow_radius = 40;
 constexpr float widest_caster = 60;
 // Parts smaller than this (in bounding radius, metres) cast no shadow: a few map pixels at most.
 constexpr float smallest_caster = 0.12f;
+// Triangle corners drawn between hand-overs to the rasteriser's threads: a handful per busy frame.
+constexpr long corners_per_flush = 15000;
 // Parts whose bounding radius covers less than this many pixels are not drawn.
 constexpr float smallest_on_screen = 1.0f;
 
@@ -624,6 +626,7 @@ void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSet
     for (LitVariant& lit : lit_) lit.lights_sent = ~0u;
     int current = -1;
     unsigned bound_texture = ~0u;
+    long corners_since_flush = 0;
     for (const Batch& batch : view_batches_) {
         LitVariant& lit = lit_[batch.variant];
         if (batch.variant != current) {
@@ -658,6 +661,13 @@ void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSet
         }
         set_face_culling(batch, true);
         batch.mesh->draw_instances(instance_buffer_, batch.first, batch.count);
+        // A software rasteriser shades nothing until it is handed the calls binned so far; handing
+        // them over every so often lets its threads shade while this one goes on binning.
+        corners_since_flush += static_cast<long>(batch.count) * batch.mesh->vertex_count();
+        if (corners_since_flush >= corners_per_flush) {
+            glFlush();
+            corners_since_flush = 0;
+        }
     }
     glDisable(GL_CULL_FACE);
 }
