@@ -11,14 +11,16 @@ base = json.load(open("assets/scenes/Mode1.json"))
 # FRONT_Z ahead; their inner faces stand WALL_HALF_SPAN either side of the centre line, as Mode1's.
 # Between the road's edge and a wall lies the environment's ground, off the road: a car left there
 # is put back at its respawn point.
-ROAD_HALF_WIDTH = 7       # the walkable road, as wide as the cars and the companion were tuned on
+ROAD_HALF_WIDTH = 7       # the walkable road: room for the companion and two enemies abreast
 WALL_HALF_SPAN = 13.6
 BACK_Z, FRONT_Z = -24, 234
-ROAD_PIECE = 20           # length of one road_straight piece
-ROAD_PIECES_Z = range(0, 221, ROAD_PIECE)  # piece centres: the road runs from z -10 to 230
-ROAD_MODEL_HALF_WIDTH = 4.4
+# Every level's dressing is drawn whichever level runs, and a software rasteriser pays for each
+# piece: the road_straight model is stretched to 40 m pieces and the scenery is one strip a side.
+ROAD_PIECE = 40
+ROAD_PIECES_Z = range(10, 211, ROAD_PIECE)  # piece centres: the road runs from z -10 to 230
+ROAD_MODEL_HALF_WIDTH, ROAD_MODEL_LENGTH = 4.4, 20
 ARCH_HALF_WIDTH, FINISH_LINE_HALF_WIDTH = 5.9, 4.0
-STRIP_Z = (30, 182)       # two scenery strips (each about 150 m long) per side cover the walls
+STRIP_Z = 115             # a scenery strip (about 150 m long) covers z 41..189
 TREE_X = 15.6             # the tree rows stand just outside the walls
 
 def level(i, x):
@@ -50,7 +52,7 @@ def road(i, x):
     # The minimap draws a level's road through the positions of this object's children, in order.
     widen = ROAD_HALF_WIDTH / ROAD_MODEL_HALF_WIDTH
     return {"id": f"road{i}", "name": f"Road{i}",
-            "children": [{"instance": "@RoadStraight", "transform": {"position": [x, 0, z], "scale": [widen, 1, 1]}}
+            "children": [{"instance": "@RoadStraight", "transform": {"position": [x, 0, z], "scale": [widen, 1, ROAD_PIECE / ROAD_MODEL_LENGTH]}}
                          for z in ROAD_PIECES_Z]}
 
 def bounds(i, x):
@@ -75,8 +77,8 @@ def dress_environment(env, xs):
     ground["transform"] = {"position": [160, -0.5, 100], "scale": [700, 1, 500]}
     strip = scenery["children"][0]["instance"]
     scenery["children"] = [
-        {"instance": strip, "transform": {"position": [x + side * 16, 0, z], **({"rotation_euler": [0, 180, 0]} if side < 0 else {})}}
-        for x in xs for side in (1, -1) for z in STRIP_Z]
+        {"instance": strip, "transform": {"position": [x + side * 16, 0, STRIP_Z], **({"rotation_euler": [0, 180, 0]} if side < 0 else {})}}
+        for x in xs for side in (1, -1)]
     return ground["id"]
 
 def make(mode):
