@@ -128,20 +128,17 @@ def make(mode):
     # the scene loads covers every level.
     objs.append({"name": "Roads", "children": [road(i, x) for i, x in enumerate(xs, start=1)]})
     objs.append({"name": "Bounds", "children": [bounds(i, x) for i, x in enumerate(xs, start=1)]})
-    def weather(name, oid, style, color, size, gravity, speed):
-        return {"id": oid, "name": name, "active": False, "transform": {"position": [0, 12, 0]},
-                "components": [{"type": "ParticleSystem", "fields": {
-                    "style": style, "looping": True, "play_on_awake": True, "prewarm": True, "around_camera": True,
-                    "emission_rate": 600, "start_lifetime": 2.5, "max_particles": 1800, "shape_size": [50, 2, 50],
-                    "start_color": color, "end_color": color, "start_size": size, "end_size": size,
-                    "start_speed": speed, "spread": 5, "gravity": gravity, "seed": 7}}]}
-    objs.append(weather("Rain", "rain", "rain", [0.7, 0.75, 0.9, 0.8], 0.06, 9.81, 0))
+    # The weather objects are the effect templates (particles around the camera and the
+    # atmosphere that greys the sky), off until the menu's weather choice switches one on.
+    def weather(name, oid, template):
+        return {"instance": "@" + template, "id": oid, "name": name, "active": False}
+    objs.append(weather("Rain", "rain", "FxRain"))
     w = {"name": "Weather", "components": []}
     if mode == 2:
         w["components"].append({"type": "mmode2", "fields": {"ground_tx": "#ground:MeshRenderer", "desert_materail": "Desert",
                                                            "rain_ob": "#rain", "off_objs": ids}})
     else:
-        objs.append(weather("Snow", "snow", "snow", [1, 1, 1, 0.9], 0.15, 0.6, 0))
+        objs.append(weather("Snow", "snow", "FxSnow"))
         w["components"].append({"type": "mmode3", "fields": {"ground_tx": "#ground:MeshRenderer", "desert_materail": "Desert",
                                                            "rain_ob": "#rain", "Snow_ob": "#snow", "off_objs": ids}})
     objs.append(w)

@@ -364,6 +364,11 @@ LAMP = (1.0, 0.95, 0.75)
 TAIL = (0.75, 0.05, 0.05)
 GUNMETAL = (0.28, 0.3, 0.32)
 
+# Where the barrels of the turning turret heads end, from the turning point along +z; the
+# turret templates put their muzzle there.
+TWIN_MUZZLE_Z = 0.9
+CANNON_MUZZLE_Z = 1.3
+
 
 def car_body(name, outline, width, cabin, cabin_width, extras=None):
     """outline: body side in (z, y); cabin: glass-house side in (z, y), drawn narrower."""
@@ -466,7 +471,69 @@ def turrets():
     m.cylinder("metal", (0, 0.55, 1.2), 0.12, 1.6, euler=(90, 0, 0), segments=10)
     m.cylinder("metal", (0, 0.55, 2.0), 0.17, 0.3, euler=(90, 0, 0), segments=10)
     out.append(m)
+    out += turret_parts()
+    out.append(rocket_pod())
     return out
+
+
+def turret_parts():
+    """A car turret in three pieces: a mount that stays with the vehicle, and a head and its
+    barrels that turn together. Head and barrels are centred on the turning point (the origin);
+    the barrels point along +z and end where the shot leaves (TWIN_MUZZLE_Z, CANNON_MUZZLE_Z)."""
+    out = []
+    m = Model("turret_mount")
+    m.material("metal", GUNMETAL)
+    m.material("trim", DARK)
+    m.cylinder("trim", (0, 0.04, 0), 0.32, 0.08, segments=12)
+    m.cylinder("metal", (0, 0.12, 0), 0.26, 0.08, segments=12)
+    out.append(m)
+    # Twin machine gun: a short armoured box with an ammunition drum on its left.
+    m = Model("turret_head")
+    m.material("paint", (1, 1, 1))
+    m.material("metal", GUNMETAL)
+    m.material("trim", DARK)
+    m.box("paint", (0, 0.0, -0.04), (0.42, 0.24, 0.44))
+    m.prism("paint", (0, 0.0, 0), [(0.18, -0.12), (0.3, -0.06), (0.3, 0.06), (0.18, 0.12)], 0.42)
+    m.box("trim", (-0.26, -0.02, -0.06), (0.1, 0.16, 0.26))
+    m.box("trim", (0.06, 0.15, -0.1), (0.08, 0.06, 0.14))
+    out.append(m)
+    m = Model("turret_barrels")
+    m.material("metal", GUNMETAL)
+    m.material("muzzle", DARK)
+    for x in (-0.09, 0.09):
+        m.cylinder("metal", (x, 0.02, 0.52), 0.035, 0.64, euler=(90, 0, 0), segments=8)
+        m.cylinder("metal", (x, 0.02, 0.4), 0.05, 0.2, euler=(90, 0, 0), segments=8)
+        m.cylinder("muzzle", (x, 0.02, TWIN_MUZZLE_Z - 0.04), 0.05, 0.08, euler=(90, 0, 0), segments=8)
+    out.append(m)
+    # Heavy cannon for the enemies: a round sloped housing and one long barrel.
+    m = Model("cannon_head")
+    m.material("paint", (1, 1, 1))
+    m.material("metal", GUNMETAL)
+    m.cylinder("paint", (0, 0.0, 0), 0.36, 0.3, segments=10, radius_top=0.26)
+    m.cylinder("metal", (0, 0.17, 0), 0.2, 0.04, segments=10)
+    out.append(m)
+    m = Model("cannon_barrel")
+    m.material("metal", GUNMETAL)
+    m.material("muzzle", DARK)
+    m.cylinder("metal", (0, 0.02, 0.25), 0.11, 0.2, euler=(90, 0, 0), segments=10)
+    m.cylinder("metal", (0, 0.02, 0.72), 0.07, 0.84, euler=(90, 0, 0), segments=10)
+    m.cylinder("muzzle", (0, 0.02, CANNON_MUZZLE_Z - 0.08), 0.1, 0.16, euler=(90, 0, 0), segments=10)
+    out.append(m)
+    return out
+
+
+def rocket_pod():
+    """Six launch tubes in a painted box on a short stand; rests on y = 0, tubes along +z."""
+    m = Model("rocket_pod")
+    m.material("paint", (1, 1, 1))
+    m.material("metal", GUNMETAL)
+    m.material("tube", DARK)
+    m.box("metal", (0, 0.15, 0), (0.3, 0.3, 0.3))
+    m.box("paint", (0, 0.6, 0.1), (1.0, 0.6, 1.1))
+    for x in (-0.3, 0.0, 0.3):
+        for y in (0.45, 0.75):
+            m.cylinder("tube", (x, y, 0.68), 0.11, 0.1, euler=(90, 0, 0), segments=8)
+    return m
 
 
 def enemies():

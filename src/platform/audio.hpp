@@ -79,6 +79,14 @@ public:
 class AudioListener : public Component {
 public:
     float volume = 1;  // master volume, 0..1
+
+    // The enabled listener whose object was created first, or null. Asked every frame and by
+    // every sound that starts, so the world keeps its enabled listeners in a short list instead
+    // of searching every object.
+    static AudioListener* first(const World& world);
+
+    void on_enabled() override;
+    void on_disabled() override;
 };
 
 }  // namespace eng

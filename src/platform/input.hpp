@@ -3,7 +3,9 @@
 // ("s", "7"), "space", "escape", "return", "tab", "backspace", "left shift", "right shift",
 // "left ctrl", "right ctrl", "left alt", "right alt", "up", "down", "left", "right", "f1".."f12",
 // and the mouse buttons "mouse 0" (left), "mouse 1" (right), "mouse 2" (middle).
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/math.hpp"
 
@@ -17,6 +19,8 @@ bool key(const World& world, std::string_view name);
 // Went down / up in this frame: true for exactly one frame per press / release.
 bool key_down(const World& world, std::string_view name);
 bool key_up(const World& world, std::string_view name);
+// Every key that went down in this frame, mouse and gamepad buttons included, in name order.
+std::vector<std::string> keys_down(const World& world);
 
 bool mouse_button(const World& world, int button);
 bool mouse_button_down(const World& world, int button);

@@ -185,6 +185,13 @@ public:
     virtual void on_disabled() {}
     virtual void on_destroyed() {}
 
+protected:
+    // A component with nothing to do takes itself out of the per-frame callbacks (physics step,
+    // frame, late frame, GUI) until it wakes itself again, so a crowd of idle ones costs no
+    // frame time. Lifecycle callbacks still come while it rests.
+    void set_resting(bool resting);
+    bool resting() const { return resting_; }
+
 private:
     friend class GameObject;
     friend class World;
@@ -192,8 +199,8 @@ private:
 
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
-    // Started, enabled, alive, on an active object: only such components sit in the world's
-    // dispatch lists, so the per-frame loops test nothing but the slot itself.
+    // Started, enabled, alive, on an active object and not resting: only such components sit in
+    // the world's dispatch lists, so the per-frame loops test nothing but the slot itself.
     bool runnable_ = false;
     bool joining_ = false;                // waiting to enter the dispatch lists
     std::int32_t list_slot_[4] = {-1, -1, -1, -1};  // index in each dispatch list, -1 when absent
@@ -204,6 +211,7 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool start_queued_ = false;
+    bool resting_ = false;
     void update_runnable();
 };
 

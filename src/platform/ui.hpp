@@ -54,6 +54,9 @@ public:
     };
     // The rectangle from the top-left corner of a screen of that size, in layout pixels.
     Rect screen_rect(vec2 screen_size) const;
+    // The same placement for a rectangle that has no object: anchors (anchor_high < 0 repeats
+    // anchor_low), pivot, offset and size against a parent rectangle.
+    static Rect place(vec2 anchor_low, vec2 anchor_high, vec2 pivot, vec2 position, vec2 size, const Rect& parent);
 };
 
 // The topmost modal widget on screen (the last active modal in hierarchy order), or none.

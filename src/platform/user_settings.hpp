@@ -39,6 +39,26 @@ struct UserSettings {
     nlohmann::json unknown = nlohmann::json::object();
 };
 
+// What asking for a key binding came to.
+struct KeyRebind {
+    enum class Result {
+        bound,           // the action now has the key
+        unchanged,       // it had it already
+        taken,           // another action has it; nothing changed
+        not_a_key,       // not a keyboard key's name (mouse and gamepad buttons are not)
+        no_such_action,  // not an action of key_bindings
+    };
+    Result result = Result::no_such_action;
+    // For `taken`, the action that holds the key: another binding, or a key that always drives
+    // (the arrows steer and drive, space is the handbrake) whatever the bindings say.
+    std::string holder;
+};
+// Binds `key` (any case) to `action`. A key another action holds is refused rather than swapped,
+// so a rebinding never moves some other action onto a key the player did not choose.
+KeyRebind rebind_key(UserSettings& settings, std::string_view action, std::string_view key);
+// The keys that drive whatever the bindings say, and the action each stands for.
+const std::map<std::string, std::string, std::less<>>& fixed_drive_keys();
+
 // Reads a settings file; a missing file reads as the defaults without a warning.
 UserSettings read_user_settings(const std::filesystem::path& file);
 // Writes the settings to their file (a temporary file renamed over the old one, so a crash

@@ -121,8 +121,8 @@ public:
     bool is_emitting() const { return emitting_; }
     // Game time since the last play().
     float time() const { return time_; }
-    // Whether emitted particles may still be alive.
-    bool is_alive() const { return emitting_ || (played_ && since_stop_ < start_lifetime); }
+    // Whether emitted particles may still be alive (false once the last one has died).
+    bool is_alive() const { return emitting_ || (played_ && !resting() && since_stop_ < start_lifetime); }
     int play_count() const { return play_count_; }
     // The live particles, in world space.
     const std::vector<Particle>& particles() const { return particles_; }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_system.hpp"
@@ -295,6 +298,72 @@ TEST(AudioInstall, HeadlessRunsGetTheSilentBackend) {
     int count = 0;
     for (auto& sys : world.systems()) count += dynamic_cast<AudioSystem*>(sys.get()) ? 1 : 0;
     EXPECT_EQ(count, 1);
+}
+
+// Several listeners: the one whose object was made first hears, whatever order they were
+// switched on in; the next one takes over while it is off.
+TEST(SilentAudio, TheFirstMadeEnabledListenerHears) {
+    eng::World world;
+    auto& audio = AudioSystem::ensure(world);
+    auto& first_object = world.create_object("First");
+    first_object.transform().set_position({1, 0, 0});
+    auto& first = first_object.add_component<eng::AudioListener>();
+    first.set_enabled(false);
+    auto& second_object = world.create_object("Second");
+    second_object.transform().set_position({2, 0, 0});
+    second_object.add_component<eng::AudioListener>();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        float heard_at_x;
+    };
+    const Case cases[] = {
+        {"the first one off", [] {}, 2},
+        {"the first one switched on after the second", [&] { first.set_enabled(true); }, 1},
+        {"the first one's object switched off", [&] { first_object.set_active(false); }, 2},
+        {"its object back on", [&] { first_object.set_active(true); }, 1},
+        {"the first one off again, the second one moved", [&] { first.set_enabled(false); second_object.transform().set_position({5, 0, 0}); }, 5},
+        {"the second one destroyed at the end of this frame", [&] { world.destroy(second_object); }, 5},
+        {"no listener left", [] {}, 5},
+        {"the first one back", [&] { first.set_enabled(true); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        world.step(1.0 / 60);
+        EXPECT_EQ(audio.listener_position().x, c.heard_at_x) << "with no listener left it stays where it was";
+    }
+}
+
+// Battle churn: every frame new short sounds start while older ones are destroyed, so a new
+// source may take the memory of a destroyed one. Each keeps a voice of its own clip for as long
+// as the clip lasts.
+TEST(SilentAudio, EverySourceKeepsItsOwnVoiceThroughChurn) {
+    eng::World world;
+    auto& audio = AudioSystem::ensure(world);
+    std::vector<eng::ClipRef> clips;
+    for (int k = 0; k < 7; ++k) clips.push_back(make_clip(("clip" + std::to_string(k)).c_str(), 0.2f));
+    std::vector<std::pair<eng::Ref<AudioSource>, int>> young;  // started in the last frame, with their clip
+    for (int f = 0; f < 120; ++f) {
+        young.clear();
+        for (int i = 0; i < 6; ++i) {
+            auto& o = world.create_object("Shot");
+            auto& s = o.add_component<AudioSource>();
+            const int k = (f * 6 + i) % 7;
+            s.clip = clips[static_cast<std::size_t>(k)];
+            s.play();
+            world.destroy(o, i % 2 ? 0.05f : 0.1f);
+            young.emplace_back(&s, k);
+        }
+        world.step(1.0 / 60);
+        for (auto& [source, k] : young) {
+            ASSERT_TRUE(source);
+            ASSERT_TRUE(source->is_playing()) << "frame " << f;
+            auto voices = audio.voices_of(*source);
+            ASSERT_EQ(voices.size(), 1u) << "frame " << f;
+            EXPECT_EQ(voices[0].clip, clips[static_cast<std::size_t>(k)]);
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // destroy, deferred destruction and references that read empty afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <typeinfo>
 
 #include "platform/class_state.hpp"
@@ -321,6 +323,121 @@ TEST(LifecycleNullReference, NamesTheTypeAsTheGameKnowsIt) {
             EXPECT_EQ(std::string(e.what()).find(c.mangled), std::string::npos) << e.what();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rests after the frame it is told to, and wakes when asked.
+class Sleeper : public Probe {
+public:
+    bool rest_now = false;
+    void frame() override {
+        Probe::frame();
+        if (rest_now) set_resting(true);
+    }
+    void wake() { set_resting(false); }
+    bool is_resting() const { return resting(); }
+};
+
+// Wakes a sleeper from its physics step: in the same frame, before the frame callbacks.
+class Waker : public eng::Behaviour {
+public:
+    Sleeper* sleeper = nullptr;
+    bool wake_next_step = false;
+    void physics_step() override {
+        if (wake_next_step && sleeper) sleeper->wake();
+        wake_next_step = false;
+    }
+};
+
+TEST(LifecycleResting, ARestingComponentMissesEveryFrameCallbackUntilItWakes) {
+    eng::World world;
+    Journal journal;
+    auto& o = world.create_object("o");
+    Sleeper* sleeper = nullptr;
+    {
+        eng::World::CreationBatch batch(world);
+        sleeper = &o.add_component<Sleeper>();
+        sleeper->journal = &journal;
+        sleeper->label = "s";
+    }
+    auto& neighbour = add_probe(o, journal, "n");
+    auto& waker = world.create_object("waker").add_component<Waker>();
+    waker.sleeper = sleeper;
+    world.step(0.02);
+    sleeper->rest_now = true;
+    world.step(0.02);
+    sleeper->rest_now = false;
+    const int frames = sleeper->frames, steps = sleeper->physics_steps;
+    for (int i = 0; i < 5; ++i) world.step(0.02);
+    EXPECT_TRUE(sleeper->is_resting());
+    EXPECT_EQ(sleeper->frames, frames);
+    EXPECT_EQ(sleeper->physics_steps, steps);
+    EXPECT_EQ(neighbour.frames, frames + 5) << "its neighbours go on";
+
+    // Switched off and on again, it keeps resting: only waking brings the callbacks back.
+    o.set_active(false);
+    o.set_active(true);
+    world.step(0.02);
+    EXPECT_EQ(sleeper->frames, frames);
+    waker.wake_next_step = true;
+    world.step(0.02);
+    EXPECT_EQ(sleeper->frames, frames + 1) << "woken in a physics step, it has this frame's callback";
+    world.step(0.02);
+    EXPECT_EQ(sleeper->frames, frames + 2);
+    EXPECT_EQ(sleeper->physics_steps, steps + 1) << "the waker's step came after its place in the walk";
+
+    // Lifecycle callbacks reach it while it rests.
+    sleeper->rest_now = true;
+    world.step(0.02);
+    journal.clear();
+    world.destroy(o);
+    world.step(0.02);
+    EXPECT_EQ(journal, (Journal{"s.disabled", "n.disabled", "s.destroyed", "n.destroyed"}));
+}
+
+// Destroys asked for at several game times with many delays, some landing on the same due time.
+TEST(LifecycleDelayedDestroy, ObjectsGoInDueOrderAndInRequestOrderAtTheSameDueTime) {
+    struct Request {
+        double at;  // game time of the request
+        const char* name;
+        float delay;
+    };
+    // Times and delays are multiples of 1/8, so sums are exact and equal due times are equal.
+    const Request requests[] = {
+        {0, "a", 1.0f},     {0, "b", 0.5f},     {0, "c", 1.0f},     {0, "d", 0.125f},   {0, "e", 1.625f},
+        {0, "f", 0.375f},   {0, "g", 0.875f},   {0, "h", 1.375f},   {0, "i", 0.25f},    {0, "j", 1.5f},
+        {0, "k", 2.0f},     {0.25, "l", 0.75f}, {0.25, "m", 0.25f}, {0.25, "n", 1.75f}, {0.5, "o", 0.5f},
+        {1.25, "p", 0.125f}, {1.25, "q", 1.0f}, {1.25, "r", 0.375f}, {1.5, "s", 0.5f},
+    };
+    eng::World world;
+    Journal journal;
+    std::vector<std::pair<double, std::string>> expected;  // (due, name), request order kept
+    std::size_t next = 0;
+    std::map<std::string, double> destroyed_at;
+    for (double now = 0; now <= 4; now += 0.125) {
+        for (; next < std::size(requests) && requests[next].at <= now; ++next) {
+            auto& o = world.create_object(requests[next].name);
+            add_probe(o, journal, requests[next].name);
+            world.destroy(o, requests[next].delay);
+            expected.emplace_back(requests[next].at + requests[next].delay, requests[next].name);
+        }
+        const std::size_t before = journal.size();
+        world.step(0.125);
+        for (std::size_t k = before; k < journal.size(); ++k)
+            if (journal[k].ends_with(".destroyed")) destroyed_at[journal[k].substr(0, journal[k].find('.'))] = world.game_time();
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    Journal order, want;
+    for (auto& line : journal)
+        if (line.ends_with(".destroyed")) order.push_back(line.substr(0, line.find('.')));
+    for (auto& [due, name] : expected) {
+        want.push_back(name);
+        EXPECT_DOUBLE_EQ(destroyed_at[name], due) << name << " goes in the first frame at its due time";
+    }
+    EXPECT_EQ(order, want);
 }
 
 }  // namespace

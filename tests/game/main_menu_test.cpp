@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/data/json_scene_source.hpp"
+#include "engine/input/input_system.hpp"
 #include "game/flow/donotdestroyonload.hpp"
 #include "game/flow/ins_enemy.hpp"
 #include "game/frontend/mainmenucontroller.hpp"
@@ -316,6 +317,57 @@ TEST_F(MainMenu, MusicEffectsAndFullscreenHoldAtTheNextLaunch) {
     EXPECT_TRUE(component<eng::Toggle>("Canvas/SettingsPanel/Fullscreen").is_on);
 }
 
+TEST_F(MainMenu, AKeyChangedInTheSettingsPanelIsSavedAtOnceAndHoldsAtTheNextLaunch) {
+    open_menu();
+    auto press = [&](const char* key) {
+        ASSERT_TRUE(world().system<eng::InputSystem>()->press(key));
+        frames(2);
+    };
+    auto key_shown = [&](const char* row) { return component<eng::Text>(std::string("Canvas/SettingsPanel/") + row + "/Key").text; };
+    auto message = [&] { return component<eng::Text>("Canvas/SettingsPanel/KeyMessage").text; };
+    ASSERT_TRUE(click("Canvas/MainPanel/Settings"));
+    EXPECT_EQ(key_shown("Accelerate"), "W");
+    EXPECT_EQ(key_shown("SteerLeft"), "A");
+    EXPECT_EQ(key_shown("Pause"), "Escape");
+
+    ASSERT_TRUE(click("Canvas/SettingsPanel/Accelerate/Change"));
+    EXPECT_EQ(key_shown("Accelerate"), "press a key");
+    // Brake's key is refused, and the row goes on waiting.
+    press("s");
+    EXPECT_EQ(message(), "S is already the key for Brake; press another key");
+    EXPECT_EQ(eng::user_settings(world()).key_for("accelerate"), "w");
+    EXPECT_EQ(key_shown("Accelerate"), "press a key");
+    press("i");
+    EXPECT_EQ(message(), "Accelerate: I");
+    EXPECT_EQ(key_shown("Accelerate"), "I");
+    EXPECT_EQ(component<eng::Text>("Canvas/SettingsPanel/Keys").text, "Drive I A S D, pause Escape");
+    EXPECT_EQ(eng::read_user_settings(eng::user_settings(world()).file).key_for("accelerate"), "i")
+        << "the file has it before the panel closes";
+    press("k");
+    EXPECT_EQ(key_shown("Accelerate"), "I") << "only the key after Change binds";
+
+    // Escape gives a change up without closing the panel or pausing anything.
+    ASSERT_TRUE(click("Canvas/SettingsPanel/Brake/Change"));
+    press("escape");
+    EXPECT_EQ(message(), "Brake keeps S");
+    EXPECT_EQ(key_shown("Brake"), "S");
+    EXPECT_TRUE(active("Canvas/SettingsPanel"));
+
+    // Closing the panel while a row waits gives that change up too.
+    ASSERT_TRUE(click("Canvas/SettingsPanel/SteerLeft/Change"));
+    ASSERT_TRUE(click("Canvas/SettingsPanel/Close"));
+    press("j");
+    EXPECT_EQ(eng::user_settings(world()).key_for("steer_left"), "a");
+
+    relaunch();
+    open_menu();
+    EXPECT_EQ(eng::user_settings(world()).key_for("accelerate"), "i");
+    ASSERT_TRUE(click("Canvas/MainPanel/Settings"));
+    EXPECT_EQ(key_shown("Accelerate"), "I");
+    EXPECT_EQ(key_shown("SteerLeft"), "A");
+    EXPECT_EQ(message(), "");
+}
+
 TEST_F(MainMenu, RateAndMoreGamesOpenTheirSettingsAddresses) {
     open_menu();
     const std::string rate = eng::settings().get("rate_url");
@@ -418,6 +470,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenMenuCase{"CameraWithoutVehicleController",
                        [](nlohmann::json& s) { menu_fields(s)["cam"] = "#showcase_car"; },
                        "cam needs a VehicleCameraController"},
+        BrokenMenuCase{"KeyRowMissing",
+                       [](nlohmann::json& s) {
+                           find_node(s["objects"], "settings_panel")["components"][2]["fields"]["key_texts"].erase(4);
+                       },
+                       "key_texts needs one text per action (5), has 4"},
         BrokenMenuCase{"NoMusicSlider", [](nlohmann::json& s) { menu_fields(s).erase("sound_slider"); },
                        "sound_slider is not set"},
         BrokenMenuCase{"AdLayerSwitchedOff",

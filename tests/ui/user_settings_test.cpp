@@ -116,4 +116,58 @@ TEST(UserSettings, AFileThatIsNotSettingsIsMovedAsideNotOverwritten) {
     }
 }
 
+
+// Rebinding from the settings panel: a key goes to one action only, the keys that always drive
+// count as held by theirs, and only keyboard keys bind. A refusal changes nothing.
+TEST(UserSettings, ARebindingTakesAFreeKeyAndRefusesOneAnotherActionHolds) {
+    using R = eng::KeyRebind::Result;
+    struct Case {
+        const char* action;
+        const char* key;
+        R result;
+        const char* holder;  // for a refusal: who has the key
+        const char* now;     // the action's key afterwards
+    };
+    const Case cases[] = {
+        {"accelerate", "i", R::bound, "", "i"},
+        {"accelerate", "I", R::bound, "", "i"},  // kept as input spells it
+        {"pause", "F5", R::bound, "", "f5"},
+        {"accelerate", "w", R::unchanged, "", "w"},
+        {"accelerate", "W", R::unchanged, "", "w"},
+        {"accelerate", "s", R::taken, "brake", "w"},
+        {"brake", "D", R::taken, "steer_right", "s"},
+        {"steer_left", "left", R::bound, "", "left"},  // its own arrow
+        {"steer_left", "right", R::taken, "steer_right", "a"},
+        {"pause", "up", R::taken, "accelerate", "escape"},
+        {"brake", "space", R::taken, "handbrake", "s"},
+        {"pause", "mouse 0", R::not_a_key, "", "escape"},
+        {"pause", "gamepad a", R::not_a_key, "", "escape"},
+        {"pause", "f13", R::not_a_key, "", "escape"},
+        {"pause", "", R::not_a_key, "", "escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " <- \"" + c.key + "\"");
+        eng::UserSettings s;
+        const auto before = s.key_bindings;
+        const eng::KeyRebind r = eng::rebind_key(s, c.action, c.key);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.holder, c.holder);
+        EXPECT_EQ(s.key_for(c.action), c.now);
+        for (const auto& [action, key] : before) {
+            if (action == c.action) continue;
+            EXPECT_EQ(s.key_for(action), key) << "no other action moves";
+        }
+    }
+
+    // A file may spell keys in capitals; they still count as taken.
+    eng::UserSettings spelled;
+    spelled.key_bindings["brake"] = "K";
+    EXPECT_EQ(eng::rebind_key(spelled, "accelerate", "k").result, R::taken);
+    EXPECT_EQ(eng::rebind_key(spelled, "brake", "k").result, R::unchanged);
+
+    eng::UserSettings unknown;
+    EXPECT_EQ(eng::rebind_key(unknown, "jump", "j").result, R::no_such_action);
+    EXPECT_EQ(unknown.key_bindings.count("jump"), 0u) << "no action is made up";
+}
+
 }  // namespace

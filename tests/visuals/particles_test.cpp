@@ -98,4 +98,35 @@ TEST(ParticleSimulation, MaxParticlesCapsEmissionAndStylesAreChecked) {
     EXPECT_TRUE(mentions("burst"));
 }
 
+// An impact effect outlives its sparks by far (it is destroyed on a timer); spent, it waits for
+// its next play without frame work, and that play throws the same sparks as one that never
+// waited, in the same frames.
+TEST(ParticleSimulation, ASpentSystemPlaysAgainAsIfItHadNeverWaited) {
+    auto run = [](int frames_spent) {
+        eng::World world;
+        auto& p = make_system(world, {{"burst", 8}, {"emission_rate", 30}, {"duration", 0.2}, {"start_lifetime", 0.3},
+                                      {"start_speed", 4}, {"gravity", 9.8}, {"seed", 5}});
+        int frames = 0;
+        while (p.is_alive() && frames < 1000) world.step(1.0 / 60), ++frames;
+        EXPECT_TRUE(p.particles().empty()) << "nothing is alive once is_alive() says no";
+        EXPECT_LE(frames, 31) << "spent once its last spark has died, within duration + start_lifetime";
+        for (int i = 0; i < frames_spent; ++i) world.step(1.0 / 60);
+        EXPECT_FALSE(p.is_alive());
+        p.play();
+        EXPECT_TRUE(p.is_alive());
+        for (int i = 0; i < 6; ++i) world.step(1.0 / 60);
+        EXPECT_EQ(p.play_count(), 2);
+        EXPECT_EQ(p.time(), 0.1f);
+        return p.particles();
+    };
+    const auto at_once = run(0), later = run(300);
+    ASSERT_GT(at_once.size(), 8u) << "the burst and the rate both emit again";
+    ASSERT_EQ(at_once.size(), later.size());
+    for (std::size_t i = 0; i < at_once.size(); ++i) {
+        EXPECT_EQ(at_once[i].position, later[i].position);
+        EXPECT_EQ(at_once[i].velocity, later[i].velocity);
+        EXPECT_EQ(at_once[i].age, later[i].age);
+    }
+}
+
 }  // namespace

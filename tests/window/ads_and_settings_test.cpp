@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/window/ad_panels.hpp"
+#include "app/window/ui_scale.hpp"
 #include "app/window/window_settings.hpp"
 #include "engine/ads/ad_ledger.hpp"
 
@@ -76,7 +77,7 @@ TEST(AdPanels, BannersOnShowGetAStripAtTheirPosition) {
     for (auto* b : {bottom.get(), corner.get(), hidden.get()}) b->loaded = b->visible = true;
     hidden->visible = false;
 
-    auto strips = AdPanels::banner_strips(ledger);
+    auto strips = AdPanels::banner_strips(ledger, app::window::UiScale::reference_size());
     ASSERT_EQ(strips.size(), 2u);
     EXPECT_FLOAT_EQ(strips[0].rect.y + strips[0].rect.height, 720);
     EXPECT_FLOAT_EQ(strips[0].rect.width, 1280);
@@ -88,7 +89,43 @@ TEST(AdPanels, BannersOnShowGetAStripAtTheirPosition) {
 
     corner->destroyed = true;
     bottom->loaded = false;
-    EXPECT_TRUE(AdPanels::banner_strips(ledger).empty());
+    EXPECT_TRUE(AdPanels::banner_strips(ledger, app::window::UiScale::reference_size()).empty());
+}
+
+// Where the strips land on real windows: a bottom banner on the window's bottom edge across its
+// whole width, a corner banner in the top-left corner, both keeping their height in proportion
+// to the rest of the interface. A window taller or wider than 16:9 is where placing on the
+// 1280 x 720 reference screen left the bottom strip floating above the edge or short of it.
+TEST(AdPanels, BannerStripsStayOnTheWindowsEdgesAtEverySize) {
+    struct Case {
+        int width, height;
+        float factor;  // the interface's scale on that window
+    };
+    for (const Case& c : {Case{1280, 720, 1.0f}, Case{1920, 1080, 1.5f}, Case{800, 600, 0.625f},
+                          Case{2560, 1080, 1.5f}, Case{720, 1280, 0.5625f}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        app::window::UiScale scale(c.width, c.height);
+        ASSERT_FLOAT_EQ(scale.factor(), c.factor);
+        AdLedger ledger;
+        auto bottom = ledger.add_banner("bottom-unit", eng::ads::BannerSize::smart, eng::ads::BannerPosition::bottom);
+        auto corner = ledger.add_banner("corner-unit", eng::ads::BannerSize::smart, eng::ads::BannerPosition::top_left);
+        for (auto* b : {bottom.get(), corner.get()}) b->loaded = b->visible = true;
+        auto strips = AdPanels::banner_strips(ledger, scale.layout_size());
+        ASSERT_EQ(strips.size(), 2u);
+
+        const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+        auto low = scale.to_window(strips[0].rect);
+        EXPECT_NEAR(low.x, 0, 1e-3);
+        EXPECT_NEAR(low.width, w, 1e-2);
+        EXPECT_NEAR(low.y + low.height, h, 1e-2);
+        EXPECT_NEAR(low.height, AdPanels::banner_height * c.factor, 1e-3);
+
+        auto top = scale.to_window(strips[1].rect);
+        EXPECT_NEAR(top.x, 0, 1e-3);
+        EXPECT_NEAR(top.y, 0, 1e-3);
+        EXPECT_NEAR(top.width, AdPanels::corner_banner_width * c.factor, 1e-3);
+        EXPECT_NEAR(top.height, AdPanels::banner_height * c.factor, 1e-3);
+    }
 }
 
 TEST(WindowSettings, ScreenshotVariablesAreReadAndBadOnesNamed) {

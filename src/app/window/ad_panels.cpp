@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "app/window/ui_scale.hpp"
 
 namespace app::window {
 
@@ -32,15 +31,20 @@ bool AdPanels::click(double now) {
     return true;
 }
 
-std::vector<BannerStrip> AdPanels::banner_strips(const eng::ads::AdLedger& ledger) {
+eng::RectTransform::Rect AdPanels::banner_rect(eng::ads::BannerPosition position, eng::vec2 layout_size) {
+    const eng::RectTransform::Rect layout{0, 0, layout_size.x, layout_size.y};
+    if (position == eng::ads::BannerPosition::bottom)
+        // Stretched between the bottom corners, as a smart banner fills the width of the screen.
+        return eng::RectTransform::place({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, banner_height}, layout);
+    return eng::RectTransform::place({0, 0}, {-1, -1}, {0, 0}, {0, 0}, {corner_banner_width, banner_height}, layout);
+}
+
+std::vector<BannerStrip> AdPanels::banner_strips(const eng::ads::AdLedger& ledger, eng::vec2 layout_size) {
     std::vector<BannerStrip> strips;
     for (const auto& banner : ledger.banners()) {
         if (!banner->on_screen()) continue;
         BannerStrip strip;
-        if (banner->position == eng::ads::BannerPosition::bottom)
-            strip.rect = {0, UiScale::reference_height - banner_height, UiScale::reference_width, banner_height};
-        else
-            strip.rect = {0, 0, corner_banner_width, banner_height};
+        strip.rect = banner_rect(banner->position, layout_size);
         strip.caption = fmt::format("BANNER (test ad) {}", banner->unit);
         strips.push_back(std::move(strip));
     }

@@ -19,7 +19,7 @@ struct AdPanel {
 };
 
 struct BannerStrip {
-    eng::RectTransform::Rect rect;  // on the reference screen
+    eng::RectTransform::Rect rect;  // in layout pixels, on a layout of the size it was placed on
     std::string caption;
 };
 
@@ -37,7 +37,12 @@ public:
     bool click(double now);
 
     static std::string title_of(std::string_view format);
-    static std::vector<BannerStrip> banner_strips(const eng::ads::AdLedger& ledger);
+    // One strip per banner on show, anchored to the layout as its position says: a bottom
+    // banner spans the layout's bottom edge, a top-left one sits in that corner. `layout_size`
+    // is UiScale::layout_size() of the window, so the strips stay on the window's edges
+    // whatever its shape.
+    static std::vector<BannerStrip> banner_strips(const eng::ads::AdLedger& ledger, eng::vec2 layout_size);
+    static eng::RectTransform::Rect banner_rect(eng::ads::BannerPosition position, eng::vec2 layout_size);
 
 private:
     std::size_t seen_ = 0;

@@ -305,7 +305,7 @@ void GameWindow::frame(double real_seconds) {
     std::vector<BannerStrip> banners;
     if (const auto* ledger = m.ledger()) {
         m.ads.update(*ledger, now);
-        banners = AdPanels::banner_strips(*ledger);
+        banners = AdPanels::banner_strips(*ledger, scale.layout_size());
     }
     paint_ads(*ImGui::GetForegroundDrawList(), m.fonts, scale, banners, m.ads.current(now), w, h);
     paint_store_warning(*ImGui::GetForegroundDrawList(), m.fonts, scale, m.world);

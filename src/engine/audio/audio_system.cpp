@@ -54,13 +54,17 @@ AudioSystem& AudioSystem::ensure(World& world) {
 AudioSystem* AudioSystem::find(const World& world) { return world.system<AudioSystem>(); }
 
 AudioSystem::Entry* AudioSystem::entry_of(const AudioSource& source, bool create) {
-    for (auto& e : entries_)
-        if (e.source == &source && !e.alive.expired()) return &e;
+    if (auto it = entry_index_.find(&source); it != entry_index_.end()) {
+        // A source freed before the next prune may leave its address to a new one.
+        Entry& e = entries_[it->second];
+        if (!e.alive.expired()) return &e;
+    }
     if (!create) return nullptr;
     Entry e;
     e.alive = const_cast<AudioSource&>(source).weak_from_this();
     e.source = &source;
     entries_.push_back(std::move(e));
+    entry_index_[&source] = entries_.size() - 1;
     return &entries_.back();
 }
 
@@ -77,7 +81,7 @@ void AudioSystem::update_listener() {
     listener_frame_ = world_.frame_count();
     const Transform* t = nullptr;
     listener_volume_ = 1;
-    if (auto* listener = world_.find_object_of_type<AudioListener>()) {
+    if (auto* listener = AudioListener::first(world_)) {
         listener_volume_ = std::clamp(listener->volume, 0.0f, 1.0f);
         t = &listener->transform();
     }
@@ -184,8 +188,12 @@ void AudioSystem::prune() {
             }
         }
     }
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.voices.empty(); }),
-                   entries_.end());
+    auto end = std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.voices.empty(); });
+    if (end == entries_.end()) return;
+    entries_.erase(end, entries_.end());
+    entry_index_.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].alive.expired()) entry_index_[entries_[i].source] = i;
 }
 
 void AudioSystem::late_frame() {

@@ -4,6 +4,7 @@
 // the listener once per frame, and shows all of it in the state dump under "audio".
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "audio_backend.hpp"
@@ -72,6 +73,9 @@ private:
     World& world_;
     std::unique_ptr<AudioBackend> backend_;
     std::vector<Entry> entries_;
+    // Where each source's entry sits in entries_: every shot starts a sound, and a search of
+    // every sounding source per start would grow with the battle.
+    std::unordered_map<const AudioSource*, std::size_t> entry_index_;
     vec3 listener_position_{0};
     quat listener_rotation_{1, 0, 0, 0};
     float listener_volume_ = 1;

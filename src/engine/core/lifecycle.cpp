@@ -129,11 +129,9 @@ void World::Impl::run_starts() {
 // ---------------- destruction ----------------
 
 void World::Impl::run_due_destroys() {
-    while (!delayed_destroys.empty() && delayed_destroys.top().due <= w.game_time_ + 1e-7) {
-        auto entry = delayed_destroys.top();
-        delayed_destroys.pop();
+    DelayedDestroys::Entry entry;
+    while (delayed_destroys.pop_due(w.game_time_ + 1e-7, entry))
         if (auto o = entry.object.lock(); o && !o->destroyed_) w.destroy(*o);
-    }
 }
 
 void World::Impl::destroy_component_now(Component& c) {

@@ -136,8 +136,14 @@ void Transform::set_parent(Transform* new_parent, bool keep_world) {
 
 World& Component::world() const { return object_->world(); }
 
+void Component::set_resting(bool resting) {
+    if (resting_ == resting) return;
+    resting_ = resting;
+    update_runnable();
+}
+
 void Component::update_runnable() {
-    bool now = started_ && enabled_ && !destroyed_ && object_ && object_->active_in_hierarchy_;
+    bool now = started_ && enabled_ && !destroyed_ && !resting_ && object_ && object_->active_in_hierarchy_;
     if (now == runnable_) return;
     runnable_ = now;
     if (!callbacks_) return;

@@ -94,7 +94,7 @@ ObjectRef World::instantiate(const Template& tmpl, vec3 position, quat rotation)
 void World::destroy(GameObject& object, float delay) {
     if (object.destroyed_) return;
     if (delay > 0) {
-        impl_->delayed_destroys.push({game_time_ + delay, impl_->next_order++, object.weak_from_this()});
+        impl_->delayed_destroys.push(delay, {game_time_ + delay, impl_->next_order++, object.weak_from_this()});
         return;
     }
     if (object.pending_destroy_) return;

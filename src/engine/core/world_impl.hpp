@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <queue>
 #include <unordered_map>
@@ -33,6 +34,65 @@ struct DueLater {
     bool operator()(const Entry& a, const Entry& b) const {
         return a.due != b.due ? a.due > b.due : a.order > b.order;
     }
+};
+
+// Objects to destroy at a game time, earliest due first; among equal due times, the earliest
+// asked for. They come in long runs with one delay (every shot's sound object lives 1.5 s), and
+// game time never goes back, so the entries of one delay fall due in the order they were asked
+// for: each of a few delays keeps a plain queue, and only the rest share a heap. Taking the next
+// due one then costs the same with ten or ten thousand pending.
+class DelayedDestroys {
+public:
+    struct Entry {
+        double due;
+        std::uint64_t order;
+        std::weak_ptr<GameObject> object;
+    };
+
+    void push(float delay, Entry entry) {
+        for (Lane& lane : lanes_)
+            if (lane.delay == delay) return lane.entries.push_back(std::move(entry));
+        for (Lane& lane : lanes_)
+            if (lane.entries.empty()) {
+                lane.delay = delay;
+                return lane.entries.push_back(std::move(entry));
+            }
+        if (lanes_.size() < max_lanes) {
+            lanes_.push_back({delay, {}});
+            return lanes_.back().entries.push_back(std::move(entry));
+        }
+        others_.push(std::move(entry));
+    }
+
+    // Takes the next entry due at `now` or before into `out`; false when none is.
+    bool pop_due(double now, Entry& out) {
+        const DueLater<Entry> later;
+        Lane* best_lane = nullptr;
+        const Entry* best = others_.empty() ? nullptr : &others_.top();
+        for (Lane& lane : lanes_)
+            if (!lane.entries.empty() && (!best || later(*best, lane.entries.front()))) {
+                best = &lane.entries.front();
+                best_lane = &lane;
+            }
+        if (!best || best->due > now) return false;
+        if (best_lane) {
+            out = std::move(best_lane->entries.front());
+            best_lane->entries.pop_front();
+        } else {
+            out = others_.top();
+            others_.pop();
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t max_lanes = 8;
+    struct Lane {
+        float delay;
+        std::deque<Entry> entries;
+    };
+    std::vector<Lane> lanes_;
+    std::priority_queue<Entry, std::vector<Entry>, DueLater<Entry>> others_;
 };
 
 struct World::Impl {
@@ -82,12 +142,7 @@ struct World::Impl {
     std::unordered_map<std::uint64_t, std::unique_ptr<detail::SequenceState>> sequences;
     std::unordered_map<const Component*, std::vector<std::uint64_t>> sequences_of;
 
-    struct DelayedDestroy {
-        double due;
-        std::uint64_t order;
-        std::weak_ptr<GameObject> object;
-    };
-    std::priority_queue<DelayedDestroy, std::vector<DelayedDestroy>, DueLater<DelayedDestroy>> delayed_destroys;
+    DelayedDestroys delayed_destroys;
     std::vector<std::weak_ptr<GameObject>> pending_object_destroys;
     std::vector<std::weak_ptr<Component>> pending_component_destroys;
 

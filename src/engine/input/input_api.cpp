@@ -18,6 +18,10 @@ bool key_down(const World& world, std::string_view name) {
     auto* in = of(&world);
     return in && in->went_down(name);
 }
+std::vector<std::string> keys_down(const World& world) {
+    auto* in = of(&world);
+    return in ? in->downs() : std::vector<std::string>{};
+}
 bool key_up(const World& world, std::string_view name) {
     auto* in = of(&world);
     return in && in->went_up(name);

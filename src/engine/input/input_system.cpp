@@ -134,6 +134,12 @@ bool InputSystem::held(std::string_view name) const {
     return false;
 }
 
+std::vector<std::string> InputSystem::downs() const {
+    std::vector<std::string> keys(down_.begin(), down_.end());
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
 bool InputSystem::went_down(std::string_view name) const {
     std::string key = normalise(name);
     if (down_.count(key)) return true;

@@ -38,6 +38,7 @@ public:
     // ---- this frame ----
     bool held(std::string_view name) const;
     bool went_down(std::string_view name) const;
+    std::vector<std::string> downs() const;  // in name order
     bool went_up(std::string_view name) const;
     float axis(std::string_view name) const;
     int screen_width() const { return width_; }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -68,6 +70,36 @@ void read_bindings(UserSettings& s, const nlohmann::json& value) {
 
 std::map<std::string, std::string, std::less<>> UserSettings::default_key_bindings() {
     return {{"accelerate", "w"}, {"brake", "s"}, {"steer_left", "a"}, {"steer_right", "d"}, {"pause", "escape"}};
+}
+
+const std::map<std::string, std::string, std::less<>>& fixed_drive_keys() {
+    static const std::map<std::string, std::string, std::less<>> keys{
+        {"up", "accelerate"}, {"down", "brake"}, {"left", "steer_left"}, {"right", "steer_right"}, {"space", "handbrake"}};
+    return keys;
+}
+
+namespace {
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+}  // namespace
+
+KeyRebind rebind_key(UserSettings& s, std::string_view action, std::string_view key) {
+    auto own = s.key_bindings.find(action);
+    if (own == s.key_bindings.end()) return {KeyRebind::Result::no_such_action, {}};
+    // A file may spell a key in capitals; input reads any case, so the comparisons do too.
+    const std::string name = lower(key);
+    if (!input::is_key_name(name) || name.rfind("mouse ", 0) == 0 || name.rfind("gamepad ", 0) == 0)
+        return {KeyRebind::Result::not_a_key, {}};
+    if (lower(own->second) == name) return {KeyRebind::Result::unchanged, {}};
+    if (auto fixed = fixed_drive_keys().find(name); fixed != fixed_drive_keys().end() && fixed->second != action)
+        return {KeyRebind::Result::taken, fixed->second};
+    for (const auto& [other, bound] : s.key_bindings)
+        if (other != action && lower(bound) == name) return {KeyRebind::Result::taken, other};
+    own->second = name;
+    return {KeyRebind::Result::bound, {}};
 }
 
 UserSettings read_user_settings(const std::filesystem::path& file) {

@@ -4,16 +4,18 @@
 namespace eng {
 
 RectTransform::Rect RectTransform::screen_rect(vec2 screen_size) const {
-    vec2 parent_origin{0, 0};
-    vec2 parent_size = screen_size;
+    Rect parent_rect{0, 0, screen_size.x, screen_size.y};
     if (Transform* parent = transform().parent())
-        if (auto* pr = parent->game_object().get_component<RectTransform>()) {
-            Rect r = pr->screen_rect(screen_size);
-            parent_origin = {r.x, r.y};
-            parent_size = {r.width, r.height};
-        }
-    vec2 low = anchor;
-    vec2 high{anchor_max.x >= 0 ? anchor_max.x : anchor.x, anchor_max.y >= 0 ? anchor_max.y : anchor.y};
+        if (auto* pr = parent->game_object().get_component<RectTransform>()) parent_rect = pr->screen_rect(screen_size);
+    return place(anchor, anchor_max, pivot, position, size, parent_rect);
+}
+
+RectTransform::Rect RectTransform::place(vec2 anchor_low, vec2 anchor_high, vec2 pivot, vec2 position, vec2 size,
+                                         const Rect& parent) {
+    const vec2 parent_origin{parent.x, parent.y};
+    const vec2 parent_size{parent.width, parent.height};
+    vec2 low = anchor_low;
+    vec2 high{anchor_high.x >= 0 ? anchor_high.x : low.x, anchor_high.y >= 0 ? anchor_high.y : low.y};
     vec2 span = (high - low) * parent_size + size;
     // The pivot sits at its place in the span's own rect, moved by `position`.
     vec2 span_origin = parent_origin + low * parent_size;

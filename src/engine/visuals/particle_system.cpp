@@ -34,6 +34,7 @@ float ParticleSystem::next_random() {
 }
 
 void ParticleSystem::play() {
+    set_resting(false);
     emitting_ = true;
     played_ = true;
     time_ = 0;
@@ -112,6 +113,9 @@ void ParticleSystem::frame() {
     if (!emitting_) {
         since_stop_ += dt;
         live_ = static_cast<int>(particles_.size());
+        // Spent (no particle left, none to come before the next play): nothing changes until
+        // then, and a battle leaves thousands of spent impact effects waiting for their destroy.
+        if (particles_.empty()) set_resting(true);
         return;
     }
     time_ += dt;

@@ -1,23 +1,51 @@
 #pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/behaviour.hpp"
 #include "platform/ui.hpp"
 #include "platform/user_settings.hpp"
 
 // The settings panel: effects volume and fullscreen (the music slider is the menu's own), and
-// the driving keys shown as they are bound. Every change is written to the player's settings
-// file at once, so it holds at the next launch.
+// the driving keys, each with a Change button that takes the next key pressed. Escape gives up
+// a change; a key another action has is refused with a message naming that action, and the
+// panel goes on waiting for another key. Every change is written to the player's settings file
+// at once, so it holds at the next launch.
 class settingsmenu : public eng::Behaviour {
 public:
+    struct Action {
+        const char* name;   // as key_bindings knows it
+        const char* label;  // as the panel shows it
+    };
+    // The rows of the rebinding list, in the order of key_texts and of ChangeKey's argument.
+    static const std::vector<Action>& actions();
+
     eng::Ref<eng::Slider> effects_slider;
     eng::Ref<eng::Toggle> fullscreen_toggle;
     eng::Ref<eng::Text> keys_text;
+    std::vector<eng::Ref<eng::Text>> key_texts;  // the key each row's action has
+    eng::Ref<eng::Text> rebind_message;
+    int waiting_row = -1;  // the row whose Change button waits for a key, or -1
 
     // Each time the panel opens, its widgets show the saved values.
     void on_enabled() override;
+    void on_disabled() override;
+    void frame() override;
 
     void OnEffectsVolume();
     void OnFullscreen();
+    // Waits for the next key pressed, for the action of that row.
+    void ChangeKey(int row);
+    // What a key pressed while a row waits does: binds it, refuses it or gives up the change.
+    void take_key(std::string_view key);
 
     // "Drive W A S D, pause Escape" from the bindings.
     static std::string describe_keys(const eng::UserSettings& settings);
+    // A key name as the panel shows it: "W", "Escape", "Left shift".
+    static std::string shown(std::string key);
+
+private:
+    void show_keys();
+    void say(const std::string& text);
 };
