@@ -6,7 +6,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-bash "$root/scripts/install-deps.sh"
+# The virtual display and software GL let the window tests (a windowed run recorded and replayed
+# headless, the window's drawing and frame grabs) run instead of skipping.
+bash "$root/scripts/install-deps.sh" xvfb xauth libgl1-mesa-dri
 
 bash "$root/scripts/build.sh"
 (cd "${BUILD_DIR:-$root/build}" && ctest --output-on-failure -j "$jobs")

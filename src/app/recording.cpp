@@ -309,6 +309,8 @@ bool apply_recorded_event(eng::World& world, const std::string& event, std::stri
         parse_number(h, height);
         if (!need_input()) return false;
         input->set_screen_size(width, height);
+        // The window's GUI laid out its controls on that screen; the replay's lays them out alike.
+        if (auto* gui = world.system<eng::HeadlessGui>()) gui->set_screen_size(width, height);
         return true;
     }
     if (verb == "axis") {

@@ -204,7 +204,10 @@ public:
             if (w.size() == 3 && want < 0) malformed("N must not be negative");
             std::size_t hits = 0;
             std::string first;
-            for (auto& line : eng::Log::lines())
+            // What the run said about its machine counts too: a scenario reads the whole log.
+            auto lines = eng::Log::lines();
+            for (auto& line : eng::Log::machine_lines()) lines.push_back(line);
+            for (auto& line : lines)
                 if (line.text.find(w[1]) != std::string::npos && hits++ == 0) first = line.text;
             if (verb == "expect-log" && want < 0 && hits == 0)
                 failed(fmt::format("expected a log line containing \"{}\", found none", w[1]));

@@ -28,6 +28,14 @@ public:
     static void error(std::string_view text) { write(LogLevel::error, text); }
     static void write(LogLevel level, std::string_view text);
 
+    // A line about the machine the game runs on rather than the game: its audio device, its
+    // display's pacing and frame times, a browser launched, a file drawn from the screen. It is
+    // echoed and sinks hear it like any line, but it is kept apart from lines() (and so from the
+    // state dump), because a replay on another machine, or headless, must reach the same dump.
+    static void machine(LogLevel level, std::string_view text);
+    // The newest machine lines since the last clear(), at most kept_lines() of them.
+    static std::vector<LogLine> machine_lines();
+
     // The newest lines since the last clear(), in order, at most kept_lines() of them (older
     // ones are dropped, so a long run does not grow); the state dump reads it.
     static std::vector<LogLine> lines();

@@ -197,6 +197,21 @@ TEST_P(AudioBackends, PlayOnAwakeAndMissingClips) {
     EXPECT_TRUE(log.contains("one-shot without a clip"));
 }
 
+// The game sees its voices on the frame clock whichever device plays them, so a run and its
+// replay without a device agree on what still plays and how far it got.
+TEST_P(AudioBackends, VoicesFollowTheFramesNotTheDevicesClock) {
+    AudioSource& s = add_source({0, 0, 0});
+    s.pitch = 2;
+    s.play_one_shot(shot);  // one second at double pitch: half a second of frames
+    for (int i = 0; i < 15; ++i) world.step(1.0 / 60);
+    auto voices = audio->voices_of(s);
+    ASSERT_EQ(voices.size(), 1u) << "still playing after a quarter of a second";
+    EXPECT_NEAR(voices[0].remaining, 0.25f, 1e-3f);
+    for (int i = 0; i < 16; ++i) world.step(1.0 / 60);
+    EXPECT_EQ(s.one_shot_count(), 0) << "over after half a second of frames, however fast they ran";
+    EXPECT_TRUE(audio->voices_of(s).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(, AudioBackends, ::testing::Values(Backend::silent, Backend::openal),
                          [](const auto& p) { return p.param == Backend::silent ? "silent" : "openal"; });
 
@@ -271,7 +286,7 @@ TEST(SilentAudio, StateDumpShowsSourcesAndVoices) {
     s.play_one_shot(make_clip("click", 0.1f));
     world.step(0.05);
     auto audio = world.dump_state()["audio"];
-    EXPECT_EQ(audio["backend"], "silent");
+    EXPECT_FALSE(audio.contains("backend")) << "the device is the machine's, not the game's";
     ASSERT_EQ(audio["sources"].size(), 1u);
     const auto& src = audio["sources"][0];
     EXPECT_EQ(src["object"], "Menu");

@@ -50,6 +50,25 @@ TEST(Log, KeepsItsNewestLinesAndCountsTheDroppedOnesInTheDump) {
     EXPECT_EQ(eng::Log::line_count(), 0u);
 }
 
+TEST(Log, MachineLinesReachSinksButStayOutOfTheDump) {
+    KeptLinesGuard guard;
+    eng::Log::clear();
+    eng::Log::set_kept_lines(2);
+    eng::LogCapture capture;
+    eng::Log::info("the level starts");
+    for (int i = 0; i < 3; ++i) eng::Log::machine(eng::LogLevel::warning, "no audio device " + std::to_string(i));
+    EXPECT_EQ(capture.count("no audio device 2"), 1u) << "sinks hear machine lines";
+    ASSERT_EQ(eng::Log::machine_lines().size(), 2u) << "machine lines keep the same number of newest lines";
+    EXPECT_EQ(eng::Log::machine_lines().back().level, eng::LogLevel::warning);
+
+    eng::World world;
+    auto dump = world.dump_state();
+    EXPECT_EQ(dump.at("log"), nlohmann::json::array({{{"level", "info"}, {"text", "the level starts"}}}));
+    EXPECT_EQ(dump.at("log_dropped"), 0) << "machine lines push out no game line";
+    eng::Log::clear();
+    EXPECT_TRUE(eng::Log::machine_lines().empty());
+}
+
 TEST(Log, ACaptureSeesTheLinesOfItsLifetimeInOrderWithTheirLevels) {
     eng::Log::info("before");
     std::vector<eng::LogLine> seen;

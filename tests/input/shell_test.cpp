@@ -96,14 +96,21 @@ TEST_F(Opening, RefusedAddressNeverReachesTheSpawnerAndIsNamed) {
     EXPECT_TRUE(state["shell"]["opened"].empty());
 }
 
-TEST_F(Opening, HeadlessRunRecordsInsteadOfLaunching) {
-    shell.set_launch_browser(false);
-    EXPECT_TRUE(eng::shell::open_url(world, "https://example.org/privacy"));
-    EXPECT_TRUE(calls.empty());
-    nlohmann::json state;
-    shell.dump(state);
-    EXPECT_EQ(state["shell"]["opened"], nlohmann::json::array({"https://example.org/privacy"}));
-    EXPECT_EQ(state["shell"]["launch_browser"], false);
+TEST_F(Opening, HeadlessRunRecordsInsteadOfLaunchingAndDumpsWhatALaunchingRunDumps) {
+    nlohmann::json dumps[2];
+    for (bool launch : {false, true}) {
+        shell.set_launch_browser(launch);
+        calls.clear();
+        eng::LogCapture log;
+        EXPECT_TRUE(eng::shell::open_url(world, "https://example.org/privacy"));
+        EXPECT_EQ(calls.size(), launch ? 1u : 0u);
+        EXPECT_TRUE(log.contains(launch ? "address opened" : "address recorded, not opened"));
+        shell.dump(dumps[launch]);
+    }
+    EXPECT_EQ(dumps[0]["shell"]["opened"], nlohmann::json::array({"https://example.org/privacy"}));
+    EXPECT_EQ(dumps[1]["shell"]["opened"].size(), 2u);
+    dumps[1]["shell"]["opened"].erase(1);
+    EXPECT_EQ(dumps[0], dumps[1]) << "a replay without a browser dumps what the run that launched one dumped";
 }
 
 TEST_F(Opening, FailingSpawnerIsLogged) {

@@ -26,6 +26,8 @@
 #include "engine/ads/local_ads.hpp"
 #include "engine/input/input_system.hpp"
 #include "engine/shell/shell_system.hpp"
+#include "engine/ui/gui_pass_record.hpp"
+#include "engine/ui/headless_gui.hpp"
 #include "platform/log.hpp"
 
 namespace app::window {
@@ -98,7 +100,8 @@ struct GameWindow::Impl {
         overlay = !overlay;
         stats.reset_window();
         last_log = clock();
-        eng::Log::info(overlay ? "frame-time overlay on: frame times are logged every 5 s" : "frame-time overlay off");
+        eng::Log::machine(eng::LogLevel::info,
+                          overlay ? "frame-time overlay on: frame times are logged every 5 s" : "frame-time overlay off");
     }
     void paint_overlay(ImDrawList& list, int width) const;
     void account_frame(double start, double end);
@@ -132,7 +135,7 @@ void GameWindow::Impl::account_frame(double start, double end) {
         shown_at = end;
     }
     if (overlay && end - last_log >= 5.0) {
-        eng::Log::info(FrameStats::describe("frame times", stats.window()));
+        eng::Log::machine(eng::LogLevel::info, FrameStats::describe("frame times", stats.window()));
         stats.reset_window();
         last_log = end;
     }
@@ -232,7 +235,11 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
         return nullptr;
     }
     impl->target = std::make_unique<FrameTarget>();
-    impl->gui = std::make_unique<ImGuiGui>(impl->fonts);
+    // The world keeps the GUI's last pass for its dump after the window has gone.
+    auto* gui_record = world.system<eng::GuiPassRecord>();
+    if (!gui_record && !world.system<eng::HeadlessGui>())
+        gui_record = &world.add_system(std::make_unique<eng::GuiPassRecord>());
+    impl->gui = std::make_unique<ImGuiGui>(impl->fonts, gui_record);
     impl->opened_at = SDL_GetPerformanceCounter();
     impl->feed_screen_size();
 
@@ -327,7 +334,7 @@ void GameWindow::set_overlay(bool on) {
 bool GameWindow::overlay() const { return impl_->overlay; }
 
 void GameWindow::log_run_summary() const {
-    eng::Log::info(FrameStats::describe("frame times over the run", impl_->stats.whole_run()));
+    eng::Log::machine(eng::LogLevel::info, FrameStats::describe("frame times over the run", impl_->stats.whole_run()));
 }
 
 bool GameWindow::grab(eng::RgbaImage& image) const { return impl_->target && impl_->target->read(image); }

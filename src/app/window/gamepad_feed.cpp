@@ -48,7 +48,7 @@ std::string_view gamepad_button_key(int sdl_button) {
 GamepadFeed::GamepadFeed() {
     // Without the subsystem the game still plays from the keyboard and the screen.
     started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!started_) eng::Log::warning(std::string("game controllers are not available: ") + SDL_GetError());
+    if (!started_) eng::Log::machine(eng::LogLevel::warning, std::string("game controllers are not available: ") + SDL_GetError());
 }
 
 GamepadFeed::~GamepadFeed() {
@@ -69,7 +69,7 @@ bool GamepadFeed::handle(const SDL_Event& e, eng::InputSystem* feed) {
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
                 pads_.push_back(pad);
-                eng::Log::info(std::string("game controller connected: ") + SDL_GameControllerName(pad));
+                eng::Log::machine(eng::LogLevel::info, std::string("game controller connected: ") + SDL_GameControllerName(pad));
             }
             return true;
         case SDL_CONTROLLERDEVICEREMOVED:

@@ -13,7 +13,9 @@ constexpr ImGuiWindowFlags pass_window_flags =
     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse;
 }
 
-ImGuiGui::ImGuiGui(const UiFonts& fonts) : fonts_(fonts) { eng::gui::set_backend(this); }
+ImGuiGui::ImGuiGui(const UiFonts& fonts, eng::GuiPassRecord* record) : fonts_(fonts), record_(record) {
+    eng::gui::set_backend(this);
+}
 
 ImGuiGui::~ImGuiGui() {
     if (eng::gui::backend() == this) eng::gui::set_backend(nullptr);
@@ -29,6 +31,7 @@ void ImGuiGui::begin_pass(int width, int height) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::Begin("##gui pass", nullptr, pass_window_flags);
     in_pass_ = true;
+    if (record_) record_->begin_pass(width, height);
 }
 
 void ImGuiGui::end_pass() {
@@ -37,6 +40,7 @@ void ImGuiGui::end_pass() {
     ImGui::End();
     ImGui::PopStyleVar(2);
     in_pass_ = false;
+    if (record_) record_->end_pass();
 }
 
 bool ImGuiGui::button(const eng::gui::Rect& rect, std::string_view caption) {
@@ -46,11 +50,14 @@ bool ImGuiGui::button(const eng::gui::Rect& rect, std::string_view caption) {
     ImGui::SetCursorScreenPos(ImVec2(rect.x, rect.y));
     bool clicked = ImGui::Button(std::string(caption).c_str(), ImVec2(rect.width, rect.height));
     ImGui::PopID();
+    if (record_) record_->add({"button", rect, std::string(caption), clicked});
     return clicked;
 }
 
 void ImGuiGui::label(const eng::gui::Rect& rect, std::string_view text, const eng::gui::Style& style) {
-    if (!in_pass_ || text.empty()) return;
+    if (!in_pass_) return;
+    if (record_) record_->add({"label", rect, std::string(text), false});
+    if (text.empty()) return;
     float size = static_cast<float>(style.font_size);
     ImU32 colour = ImGui::ColorConvertFloat4ToU32(ImVec4(style.color.r, style.color.g, style.color.b, style.color.a));
     ImDrawList* list = ImGui::GetWindowDrawList();

@@ -4,14 +4,16 @@
 #include <string_view>
 
 #include "app/window/ui_fonts.hpp"
+#include "engine/ui/gui_pass_record.hpp"
 #include "platform/gui.hpp"
 
 namespace app::window {
 
 class ImGuiGui : public eng::gui::Backend {
 public:
-    // Becomes the GUI backend while it lives.
-    explicit ImGuiGui(const UiFonts& fonts);
+    // Becomes the GUI backend while it lives; each pass's controls go to `record` (if any) for
+    // the state dump, as the headless GUI keeps them.
+    ImGuiGui(const UiFonts& fonts, eng::GuiPassRecord* record);
     ~ImGuiGui() override;
     ImGuiGui(const ImGuiGui&) = delete;
     ImGuiGui& operator=(const ImGuiGui&) = delete;
@@ -29,6 +31,7 @@ public:
 
 private:
     const UiFonts& fonts_;
+    eng::GuiPassRecord* record_;
     int width_ = 1280, height_ = 720;
     int next_id_ = 0;
     bool in_pass_ = false;

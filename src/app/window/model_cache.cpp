@@ -23,7 +23,7 @@ const GpuModel* ModelCache::get(const std::filesystem::path& assets_root, const 
             model->parts.push_back(std::move(gpu));
         }
     } else {
-        eng::Log::warning(fmt::format("model \"{}\" not loaded, its renderer's shape is drawn instead: {}", name, error));
+        eng::Log::machine(eng::LogLevel::warning, fmt::format("model \"{}\" not loaded, its renderer's shape is drawn instead: {}", name, error));
     }
     return models_.emplace(name, std::move(model)).first->second.get();
 }

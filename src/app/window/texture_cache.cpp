@@ -55,7 +55,7 @@ unsigned TextureCache::get(const std::filesystem::path& file) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glBindTexture(GL_TEXTURE_2D, 0);
     } else {
-        eng::Log::warning(fmt::format("texture not loaded, drawn in plain colour: {}", error));
+        eng::Log::machine(eng::LogLevel::warning, fmt::format("texture not loaded, drawn in plain colour: {}", error));
     }
     textures_.emplace(file, id);
     return id;

@@ -75,9 +75,10 @@ int run_game_window(Game& game, const Options& options, const RunHooks& hooks) {
     FramePacer pacer(period, [&window] { return window->clock(); },
                      [](double seconds) { SDL_Delay(static_cast<Uint32>(std::max(0.0, seconds) * 1000)); });
     if (hooks.uncapped)
-        eng::Log::info("frame pacing: none (uncapped)");
+        eng::Log::machine(eng::LogLevel::info, "frame pacing: none (uncapped)");
     else
-        eng::Log::info(fmt::format("frame pacing: {} at {:.0f} Hz", window->vsync() ? "vsync" : "frame limiter", hz));
+        eng::Log::machine(eng::LogLevel::info,
+                          fmt::format("frame pacing: {} at {:.0f} Hz", window->vsync() ? "vsync" : "frame limiter", hz));
 
     int code = 0;
     if (settings->setup_script) {
@@ -112,7 +113,7 @@ int run_game_window(Game& game, const Options& options, const RunHooks& hooks) {
             std::string problem = window->grab(image) ? eng::write_png(settings->screenshot_file, image)
                                                       : std::string("no frame was drawn");
             if (problem.empty()) {
-                eng::Log::info(fmt::format("screenshot written: {}", settings->screenshot_file.string()));
+                eng::Log::machine(eng::LogLevel::info, fmt::format("screenshot written: {}", settings->screenshot_file.string()));
             } else {
                 std::cerr << fmt::format("screenshot {} not written: {}\n", settings->screenshot_file.string(), problem);
                 code = 1;

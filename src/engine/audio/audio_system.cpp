@@ -38,10 +38,10 @@ std::unique_ptr<AudioBackend> AudioSystem::open_backend(bool silent) {
     if (!silent) {
         std::string problem;
         if (auto openal = OpenAlBackend::open(problem)) {
-            Log::info("audio: OpenAL device \"" + openal->device_name() + "\"");
+            Log::machine(LogLevel::info, "audio: OpenAL device \"" + openal->device_name() + "\"");
             return openal;
         }
-        Log::info("audio: " + problem + "; using the silent backend");
+        Log::machine(LogLevel::info, "audio: " + problem + "; using the silent backend");
     }
     return std::make_unique<SilentBackend>();
 }
@@ -237,8 +237,9 @@ void AudioSystem::dump(nlohmann::json& state) const {
                            {"loop", s.loop},
                            {"voices", std::move(voices)}});
     }
-    state["audio"] = {{"backend", std::string(backend_->name())},
-                      {"listener", {listener_position_.x, listener_position_.y, listener_position_.z}},
+    // Which device plays is the machine's affair (the boot says so in a machine line); the voices
+    // run on the frame clock with either backend, so a replay dumps what the run dumped.
+    state["audio"] = {{"listener", {listener_position_.x, listener_position_.y, listener_position_.z}},
                       {"sources", std::move(sources)}};
 }
 

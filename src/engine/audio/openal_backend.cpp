@@ -41,7 +41,8 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& problem) {
 }
 
 OpenAlBackend::~OpenAlBackend() {
-    for (auto& [id, source] : sources_) {
+    for (auto& [id, source] : sources_) ending_.push_back(source);
+    for (ALuint source : ending_) {
         alSourceStop(source);
         alDeleteSources(1, &source);
     }
@@ -63,51 +64,60 @@ unsigned OpenAlBackend::buffer_for(const ClipRef& clip) {
 
 VoiceId OpenAlBackend::start(const ClipRef& clip, const VoiceParams& params) {
     if (!clip || clip->samples.empty()) return 0;
+    // The voice exists for the game even when the device has no source left for it: it is then
+    // not heard, but the game goes on as it would anywhere else.
+    const VoiceId id = clock_.start(clip, params);
     alGetError();
     ALuint source = 0;
     alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR) return 0;
+    if (alGetError() != AL_NO_ERROR) return id;
     alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer_for(clip)));
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     apply(source, params);
     alSourcePlay(source);
-    const VoiceId id = next_++;
     sources_[id] = source;
     return id;
 }
 
 void OpenAlBackend::update(VoiceId voice, const VoiceParams& params) {
+    clock_.update(voice, params);
     if (auto it = sources_.find(voice); it != sources_.end()) apply(it->second, params);
 }
 
 void OpenAlBackend::stop(VoiceId voice) {
+    const bool over = !clock_.playing(voice);
+    clock_.stop(voice);
     auto it = sources_.find(voice);
     if (it == sources_.end()) return;
-    alSourceStop(it->second);
-    alDeleteSources(1, &it->second);
+    if (over) {
+        // The device runs a little behind the frames; its last samples still play.
+        ending_.push_back(it->second);
+    } else {
+        alSourceStop(it->second);
+        alDeleteSources(1, &it->second);
+    }
     sources_.erase(it);
 }
 
-bool OpenAlBackend::playing(VoiceId voice) const {
-    auto it = sources_.find(voice);
-    if (it == sources_.end()) return false;
-    ALint state = AL_STOPPED;
-    alGetSourcei(it->second, AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
-}
+bool OpenAlBackend::playing(VoiceId voice) const { return clock_.playing(voice); }
 
-float OpenAlBackend::offset(VoiceId voice) const {
-    auto it = sources_.find(voice);
-    if (it == sources_.end()) return 0;
-    ALfloat seconds = 0;
-    alGetSourcef(it->second, AL_SEC_OFFSET, &seconds);
-    return seconds;
+float OpenAlBackend::offset(VoiceId voice) const { return clock_.offset(voice); }
+
+void OpenAlBackend::advance(float seconds) {
+    clock_.advance(seconds);
+    std::erase_if(ending_, [](ALuint source) {
+        ALint state = AL_STOPPED;
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) return false;
+        alDeleteSources(1, &source);
+        return true;
+    });
 }
 
 VoiceParams OpenAlBackend::applied(VoiceId voice) const {
     VoiceParams p;
     auto it = sources_.find(voice);
-    if (it == sources_.end()) return p;
+    if (it == sources_.end()) return clock_.applied(voice);
     ALint looping = AL_FALSE;
     alGetSourcef(it->second, AL_GAIN, &p.gain);
     alGetSourcef(it->second, AL_PITCH, &p.pitch);

@@ -1,12 +1,16 @@
 #pragma once
 // Plays voices on an OpenAL Soft device. Positions arrive relative to the listener, so the
-// OpenAL listener stays at the origin and OpenAL's own distance model is switched off.
+// OpenAL listener stays at the origin and OpenAL's own distance model is switched off. Whether a
+// voice still plays, and how far it got, follow the frames (the silent backend's clock), not the
+// device's own clock: the game then sees the same voices as a replay without a device.
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "audio_backend.hpp"
+#include "silent_backend.hpp"
 
 namespace eng {
 
@@ -24,6 +28,7 @@ public:
     bool playing(VoiceId voice) const override;
     float offset(VoiceId voice) const override;
     VoiceParams applied(VoiceId voice) const override;
+    void advance(float seconds) override;
 
 private:
     OpenAlBackend() = default;
@@ -35,7 +40,8 @@ private:
     // Buffers live as long as the backend; the clip pointer keeps its samples alive too.
     std::map<const AudioClip*, std::pair<ClipRef, unsigned>> buffers_;
     std::unordered_map<VoiceId, unsigned> sources_;
-    VoiceId next_ = 1;
+    SilentBackend clock_;           // the voices as the game sees them
+    std::vector<unsigned> ending_;  // sources of voices over on the clock, let to finish their last samples
 };
 
 }  // namespace eng

@@ -11,6 +11,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     std::deque<LogLine> lines;
+    std::deque<LogLine> machine_lines;
     std::size_t kept = Log::default_kept_lines;
     std::uint64_t dropped = 0;
     std::map<int, Log::Sink> sinks;
@@ -32,6 +33,13 @@ std::string_view to_string(LogLevel level) {
     return "info";
 }
 
+namespace {
+void publish(LogState& s, const LogLine& line) {
+    if (s.echo) std::fprintf(stderr, "[%s] %s\n", to_string(line.level).data(), line.text.c_str());
+    for (auto& [id, sink] : s.sinks) sink(line);
+}
+}  // namespace
+
 void Log::write(LogLevel level, std::string_view text) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
@@ -40,9 +48,21 @@ void Log::write(LogLevel level, std::string_view text) {
         ++s.dropped;
     }
     s.lines.push_back({level, std::string(text)});
-    const LogLine& line = s.lines.back();
-    if (s.echo) std::fprintf(stderr, "[%s] %s\n", to_string(level).data(), line.text.c_str());
-    for (auto& [id, sink] : s.sinks) sink(line);
+    publish(s, s.lines.back());
+}
+
+void Log::machine(LogLevel level, std::string_view text) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.machine_lines.size() >= s.kept) s.machine_lines.pop_front();
+    s.machine_lines.push_back({level, std::string(text)});
+    publish(s, s.machine_lines.back());
+}
+
+std::vector<LogLine> Log::machine_lines() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return {s.machine_lines.begin(), s.machine_lines.end()};
 }
 
 std::vector<LogLine> Log::lines() {
@@ -67,6 +87,7 @@ void Log::clear() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.lines.clear();
+    s.machine_lines.clear();
     s.dropped = 0;
 }
 
@@ -78,6 +99,7 @@ void Log::set_kept_lines(std::size_t lines) {
         s.lines.pop_front();
         ++s.dropped;
     }
+    while (s.machine_lines.size() > s.kept) s.machine_lines.pop_front();
 }
 
 std::size_t Log::kept_lines() {

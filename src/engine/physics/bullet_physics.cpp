@@ -13,6 +13,8 @@ namespace eng {
 
 namespace {
 
+constexpr btScalar resting_seconds_before_sleep = 0.4f;
+
 // What a Bullet collision object's user pointer holds.
 enum ObjectKind : int { lone_part = 1, body_object = 2 };
 
@@ -34,6 +36,16 @@ vec3 abs_scale(const Transform& t) {
 
 // Bullet misbehaves on zero-sized shapes; code that sets a zero size gets a sliver instead.
 float at_least_tiny(float v) { return std::max(v, 1e-4f); }
+
+// Wakes the sleeping bodies whose bounds meet an object's.
+struct WakeTouching : btBroadphaseAabbCallback {
+    const btCollisionObject* self = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (other != self && !other->isStaticOrKinematicObject() && !other->isActive()) other->activate(true);
+        return true;
+    }
+};
 
 void log_callback_failure(const Component& c, const char* what) {
     Log::error(fmt::format("exception in {}.trigger_enter on \"{}\": {}", c.type_name(), c.game_object().path(), what));
@@ -82,6 +94,13 @@ BulletPhysics::BulletPhysics(World& world)
       dynamics_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                           configuration_.get())) {
     dynamics_->setGravity(btVector3(0, -9.81f, 0));
+    // Bodies at rest keep their bounds; whatever moves a sleeping body wakes it, and static
+    // solids are brought up to date when their objects move.
+    dynamics_->setForceUpdateAllAabbs(false);
+    // A body that has stayed still for 0.4 s sleeps (Bullet waits 2 s by default): a level's
+    // piles of crates settle in a few dozen frames instead of being solved for two seconds.
+    // Bullet keeps this time for the whole process; every world sets the same value.
+    gDeactivationTime = resting_seconds_before_sleep;
     live_physics().push_back(this);
     // Objects that were already live when the backend arrived: bodies first, so their colliders
     // compound straight into them.
@@ -115,6 +134,16 @@ BulletPhysics* BulletPhysics::of(const World* world) {
     for (auto* p : live_physics())
         if (&p->world_ == world) return p;
     return nullptr;
+}
+
+void BulletPhysics::wake_touching(const btCollisionObject& o) {
+    const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    if (!proxy) return;
+    // A little past the bounds, so a body resting exactly on a face is among them.
+    const btVector3 reach(0.05f, 0.05f, 0.05f);
+    WakeTouching wake;
+    wake.self = &o;
+    broadphase_->aabbTest(proxy->m_aabbMin - reach, proxy->m_aabbMax + reach, wake);
 }
 
 // ---------------- colliders ----------------
@@ -199,6 +228,9 @@ void BulletPhysics::place(Part& part) {
             part.lone->setCollisionFlags(part.lone->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
             dynamics_->addCollisionObject(part.lone.get(), btBroadphaseProxy::StaticFilter,
                                           btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            // As Bullet does for its own static bodies: a solid that never moves by itself
+            // counts as asleep, so a body asleep on it costs no contact test each step.
+            part.lone->setActivationState(ISLAND_SLEEPING);
             part.in_world = true;
             lone_solids_.push_back(&part);
         }
@@ -212,7 +244,10 @@ void BulletPhysics::place(Part& part) {
 void BulletPhysics::unplace(Part& part) {
     forget_overlaps(part);
     if (part.lone) {
-        if (part.in_world) dynamics_->removeCollisionObject(part.lone.get());
+        if (part.in_world) {
+            wake_touching(*part.lone);
+            dynamics_->removeCollisionObject(part.lone.get());
+        }
         part.in_world = false;
         // is_trigger may have changed since placing: look in both lists.
         triggers_.erase(std::remove(triggers_.begin(), triggers_.end(), &part), triggers_.end());
@@ -308,7 +343,10 @@ void BulletPhysics::body_disabled(Rigidbody& rb) {
     pair_with_nested_bodies(body, false);
     std::vector<Part*> moving = body.parts;
     for (Part* p : moving) unplace(*p);
-    if (body.object->isInWorld()) dynamics_->removeRigidBody(body.object.get());
+    if (body.object->isInWorld()) {
+        wake_touching(*body.object);
+        dynamics_->removeRigidBody(body.object.get());
+    }
     body_order_.erase(std::remove(body_order_.begin(), body_order_.end(), &body), body_order_.end());
     auto owned = std::move(it->second);
     bodies_.erase(it);
@@ -321,15 +359,56 @@ void BulletPhysics::body_disabled(Rigidbody& rb) {
         }
 }
 
+namespace {
+
+bool is_identity(const btTransform& t) {
+    constexpr btScalar tolerance = 1e-6f;
+    const btMatrix3x3& b = t.getBasis();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (std::fabs(b[r][c] - (r == c ? 1 : 0)) > tolerance) return false;
+    constexpr btScalar offset = 1e-5f;  // metres: well under what a collision margin hides
+    return t.getOrigin().length2() < offset * offset;
+}
+
+// The inertia a compound of this one shape at the body's origin would have (the box of its
+// bounds), so a body keeps the same feel whichever way its shape is held.
+btVector3 bounds_inertia(const btCollisionShape& shape, btScalar mass) {
+    btTransform identity;
+    identity.setIdentity();
+    btVector3 lo, hi;
+    shape.getAabb(identity, lo, hi);
+    const btVector3 size = hi - lo;
+    const btScalar x2 = size.x() * size.x(), y2 = size.y() * size.y(), z2 = size.z() * size.z();
+    return btVector3(y2 + z2, x2 + z2, x2 + y2) * (mass / btScalar(12));
+}
+
+}  // namespace
+
+bool BulletPhysics::holds_lone_shape(const Body& body) const {
+    if (body.parts.size() != 1) return false;
+    const Part& p = *body.parts[0];
+    return is_identity(object_frame(body.rb->transform()).inverse() * collider_frame(*p.collider));
+}
+
 void BulletPhysics::rebuild_body(Body& body) {
     btRigidBody& o = *body.object;
     Rigidbody& rb = *body.rb;
-    if (o.isInWorld()) dynamics_->removeRigidBody(&o);
+    if (o.isInWorld()) {
+        wake_touching(o);
+        dynamics_->removeRigidBody(&o);
+    }
 
     btTransform frame = object_frame(rb.transform());
     btTransform to_body = frame.inverse();
     body.compound.reset();
-    if (!body.parts.empty()) {
+    if (holds_lone_shape(body)) {
+        // One collider at the body's own origin (a crate, a drum) collides as its own shape:
+        // Bullet's compound pairs cost several times a plain box pair.
+        Part* p = body.parts[0];
+        o.setCollisionShape(p->shape.get());
+        p->version = p->collider->transform().version();
+    } else if (!body.parts.empty()) {
         body.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(body.parts.size()));
         for (Part* p : body.parts) {
             body.compound->addChildShape(to_body * collider_frame(*p->collider), p->shape.get());
@@ -351,7 +430,10 @@ void BulletPhysics::rebuild_body(Body& body) {
         o.setCollisionFlags(flags);
         btScalar mass = rb.mass > 0 ? rb.mass : 1;
         btVector3 inertia(mass, mass, mass);
-        if (body.compound) body.compound->calculateLocalInertia(mass, inertia);
+        if (body.compound)
+            body.compound->calculateLocalInertia(mass, inertia);
+        else if (!body.parts.empty())
+            inertia = bounds_inertia(*body.parts[0]->shape, mass);
         o.setMassProps(mass, inertia);
         o.forceActivationState(ACTIVE_TAG);
         o.activate(true);
@@ -400,6 +482,7 @@ const Collider* BulletPhysics::struck_collider(const btCollisionObject& o, int c
     if (o.getUserIndex() == lone_part) return static_cast<const Part*>(o.getUserPointer())->collider;
     if (o.getUserIndex() != body_object) return nullptr;
     const auto* body = static_cast<const Body*>(o.getUserPointer());
+    if (!body->compound) return body->parts.empty() ? nullptr : body->parts[0]->collider;
     if (child < 0 || child >= static_cast<int>(body->parts.size())) return nullptr;
     return body->parts[child]->collider;
 }
@@ -437,8 +520,14 @@ bool BulletPhysics::update_lone(Part& part) {
         }
         part.lone->setCollisionShape(part.shape.get());
     }
+    // Bodies asleep against a solid never see it move or resize by themselves: those at its old
+    // place and at its new one wake.
+    if (part.in_world) wake_touching(*part.lone);
     part.lone->setWorldTransform(collider_frame(c));
-    if (part.in_world) dynamics_->updateSingleAabb(part.lone.get());
+    if (part.in_world) {
+        dynamics_->updateSingleAabb(part.lone.get());
+        wake_touching(*part.lone);
+    }
     return false;
 }
 
@@ -455,6 +544,14 @@ void BulletPhysics::update_body(Body& body, std::vector<Part*>& replaced) {
     }
     if (replaced.size() != replaced_before) return;  // the caller re-places them, then updates again
     if (!moved && !parts_moved) return;
+    // A lone part that left the body's origin, or parts that now sit there alone, change how
+    // the body holds its shape.
+    if (!rescaled && parts_moved && !body.parts.empty() && holds_lone_shape(body) != (body.compound == nullptr)) {
+        btVector3 velocity = body.object->getLinearVelocity();
+        rebuild_body(body);
+        body.object->setLinearVelocity(velocity);
+        return;
+    }
     if (rescaled) {
         for (Part* p : body.parts) rebuild_shape(*p);
         btVector3 velocity = body.object->getLinearVelocity();
@@ -471,9 +568,13 @@ void BulletPhysics::update_body(Body& body, std::vector<Part*>& replaced) {
             p->version = p->collider->transform().version();
         }
         body.compound->recalculateLocalAabb();
+    } else {
+        for (Part* p : body.parts) p->version = p->collider->transform().version();
     }
     btRigidBody& o = *body.object;
     if (moved) {
+        // What rested on a teleported body is left without it.
+        if (!body.kinematic) wake_touching(o);
         o.setWorldTransform(frame);
         // A kinematic body takes its velocity from the move; a dynamic one is teleported.
         if (!body.kinematic) {
@@ -521,9 +622,10 @@ void BulletPhysics::physics_step(float dt) {
 namespace {
 
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+    OverlapCollector(std::vector<BulletPhysics::Part*>& into) : found(into) { found.clear(); }
     const btCollisionObject* self = nullptr;
-    std::vector<BulletPhysics::Part*> found;
-    std::function<BulletPhysics::Part*(const btCollisionObjectWrapper&)> resolve;
+    std::vector<BulletPhysics::Part*>& found;
+    BulletPhysics::Part* (*resolve)(const btCollisionObjectWrapper&) = nullptr;
 
     btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
                              const btCollisionObjectWrapper* b, int, int) override {
@@ -542,7 +644,7 @@ void BulletPhysics::dispatch_trigger_entries() {
         std::weak_ptr<Component> trigger, other;
     };
     std::vector<Entry> entries;
-    auto resolve = [](const btCollisionObjectWrapper& w) -> Part* {
+    auto resolve = +[](const btCollisionObjectWrapper& w) -> Part* {
         const btCollisionObject* o = w.getCollisionObject();
         if (o->getUserIndex() == lone_part) return static_cast<Part*>(o->getUserPointer());
         if (o->getUserIndex() != body_object) return nullptr;
@@ -553,13 +655,15 @@ void BulletPhysics::dispatch_trigger_entries() {
     };
     for (Part* trigger : triggers_) {
         update_lone(*trigger);
-        OverlapCollector collector;
+        // Scratch lists kept across steps: a step with things in triggers allocates nothing.
+        OverlapCollector collector(overlap_scratch_);
         collector.self = trigger->lone.get();
         collector.resolve = resolve;
         dynamics_->contactTest(trigger->lone.get(), collector);
         // Parts of the trigger's own body never enter it.
         GameObject* own_body = trigger->struck != &trigger->collider->game_object() ? trigger->struck : nullptr;
-        std::vector<Part*> now;
+        std::vector<Part*>& now = inside_scratch_;
+        now.clear();
         for (Part* p : collector.found)
             if (!(own_body && p->body && p->struck == own_body)) now.push_back(p);
         std::stable_sort(now.begin(), now.end(), [](const Part* a, const Part* b) {
@@ -568,7 +672,7 @@ void BulletPhysics::dispatch_trigger_entries() {
         for (Part* p : now)
             if (std::find(trigger->inside.begin(), trigger->inside.end(), p) == trigger->inside.end())
                 entries.push_back({trigger->alive, p->alive});
-        trigger->inside = std::move(now);
+        trigger->inside.assign(now.begin(), now.end());
     }
 
     auto deliver = [](GameObject& receiver, Collider& with) {
@@ -643,7 +747,7 @@ btScalar NearestSolid::addSingleResult(btCollisionWorld::LocalRayResult& r, bool
         struck = static_cast<BulletPhysics::Part*>(o->getUserPointer());
     } else if (o->getUserIndex() == body_object) {
         auto* body = static_cast<BulletPhysics::Body*>(o->getUserPointer());
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        int child = !body->compound ? 0 : r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         if (child < 0 || child >= static_cast<int>(body->parts.size())) return m_closestHitFraction;
         struck = body->parts[child];
         if (!accepts(*struck)) return m_closestHitFraction;

@@ -61,6 +61,8 @@ private:
     void unplace(Part& part);
     void rebuild_shape(Part& part);
     void rebuild_body(Body& body);
+    // One part at the body's own origin: the body takes the part's shape without a compound.
+    bool holds_lone_shape(const Body& body) const;
     void pair_with_nested_bodies(Body& body, bool ignore);
     // Each returns, through its result or `replaced`, the parts that moved to another body.
     bool update_lone(Part& part);
@@ -68,6 +70,9 @@ private:
     void write_back(Body& body);
     Body* nearest_body(const Collider& collider) const;
     void forget_overlaps(const Part& part);
+    // Wakes the sleeping bodies against this object: it is about to move, change or leave, and a
+    // sleeping body only notices what moves into it.
+    void wake_touching(const btCollisionObject& object);
     void dispatch_trigger_entries();
     std::vector<Part*> parts_under(const GameObject& root) const;
 
@@ -84,6 +89,7 @@ private:
     std::vector<Part*> triggers_;     // trigger volumes, in registration order
     std::vector<Body*> body_order_;   // bodies, in registration order
     std::uint64_t trigger_entries_ = 0;
+    std::vector<Part*> overlap_scratch_, inside_scratch_;  // the trigger pass's working lists
     std::vector<std::pair<int, std::function<void(const Rigidbody&)>>> body_watchers_;
     int next_watch_ticket_ = 1;
 };

@@ -85,16 +85,16 @@ bool ShellSystem::save_screenshot(std::string_view file_name) {
     }
     RgbaImage image;
     if (!grabber_ || !grabber_(image)) {
-        Log::warning(fmt::format("screenshot \"{}\" not saved: this run has no rendered frame", file_name));
+        Log::machine(LogLevel::warning, fmt::format("screenshot \"{}\" not saved: this run has no rendered frame", file_name));
         return false;
     }
     std::filesystem::path relative = std::filesystem::path("screenshots") / std::string(file_name);
     if (auto problem = write_png(world_.data_dir() / relative, image); !problem.empty()) {
-        Log::error("screenshot not saved: " + problem);
+        Log::machine(LogLevel::error, "screenshot not saved: " + problem);
         return false;
     }
     screenshots_.push_back(relative.generic_string());
-    Log::info("screenshot saved: " + relative.generic_string());
+    Log::machine(LogLevel::info, "screenshot saved: " + relative.generic_string());
     return true;
 }
 
@@ -106,24 +106,24 @@ bool ShellSystem::open_url(std::string_view address) {
     }
     opened_.emplace_back(address);
     if (!launch_browser_) {
-        Log::info(fmt::format("address recorded, not opened (no browser in this run): {}", address));
+        Log::machine(LogLevel::info, fmt::format("address recorded, not opened (no browser in this run): {}", address));
         return true;
     }
     std::string error;
     if (!spawner_(opener, {std::string(address)}, error)) {
-        Log::error(fmt::format("address \"{}\" not opened: {}", address, error));
+        Log::machine(LogLevel::error, fmt::format("address \"{}\" not opened: {}", address, error));
         return false;
     }
-    Log::info(fmt::format("address opened: {}", address));
+    Log::machine(LogLevel::info, fmt::format("address opened: {}", address));
     return true;
 }
 
 void ShellSystem::dump(nlohmann::json& state) const {
+    // Whether this machine may start a browser, and the files its screen gave, are kept out:
+    // they describe the machine, and a replay must dump what the recorded run dumped.
     state["shell"] = {
-        {"launch_browser", launch_browser_},
         {"opened", opened_},
         {"refused", refused_},
-        {"screenshots", screenshots_},
     };
 }
 

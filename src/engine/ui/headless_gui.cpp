@@ -4,7 +4,10 @@
 
 namespace eng {
 
-HeadlessGui::HeadlessGui(int width, int height) : width_(width), height_(height) { gui::set_backend(this); }
+HeadlessGui::HeadlessGui(int width, int height) : width_(width), height_(height) {
+    record_.set_screen_size(width, height);
+    gui::set_backend(this);
+}
 
 HeadlessGui::~HeadlessGui() {
     if (gui::backend() == this) gui::set_backend(nullptr);
@@ -13,13 +16,13 @@ HeadlessGui::~HeadlessGui() {
 void HeadlessGui::set_screen_size(int width, int height) {
     width_ = width;
     height_ = height;
+    record_.set_screen_size(width, height);
 }
 
 void HeadlessGui::click_next_pass(std::string caption) { pending_.push_back(std::move(caption)); }
 
 void HeadlessGui::late_frame() {
-    in_pass_ = true;
-    current_pass_.clear();
+    record_.begin_pass(width_, height_);
     for (auto& caption : pending_) armed_.push_back({caption, false, {}});
     pending_.clear();
 }
@@ -32,36 +35,27 @@ bool HeadlessGui::button(const gui::Rect& rect, std::string_view caption) {
             control.clicked = true;
             break;
         }
-    current_pass_.push_back(control);
-    return control.clicked;
+    const bool clicked = control.clicked;
+    record_.add(std::move(control));
+    return clicked;
 }
 
 void HeadlessGui::label(const gui::Rect& rect, std::string_view text, const gui::Style&) {
-    current_pass_.push_back({"label", rect, std::string(text), false});
+    record_.add({"label", rect, std::string(text), false});
 }
 
 void HeadlessGui::frame_end() {
-    if (!in_pass_) return;
-    in_pass_ = false;
-    last_pass_ = std::move(current_pass_);
-    current_pass_.clear();
+    if (!record_.in_pass()) return;
+    record_.end_pass();
     for (auto& click : armed_) {
-        for (auto& c : last_pass_)
+        for (auto& c : record_.last_pass())
             if (c.kind == "button") click.captions_seen.push_back(c.text);
         finished_.push_back(std::move(click));
     }
     armed_.clear();
 }
 
-void HeadlessGui::dump(nlohmann::json& state) const {
-    nlohmann::json controls = nlohmann::json::array();
-    for (auto& c : last_pass_)
-        controls.push_back({{"kind", c.kind},
-                            {"rect", {c.rect.x, c.rect.y, c.rect.width, c.rect.height}},
-                            {"text", c.text},
-                            {"clicked", c.clicked}});
-    state["gui"] = {{"screen", {width_, height_}}, {"controls", std::move(controls)}};
-}
+void HeadlessGui::dump(nlohmann::json& state) const { record_.dump(state); }
 
 }  // namespace eng
 

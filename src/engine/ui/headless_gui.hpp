@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/gui_pass_record.hpp"
 #include "platform/gui.hpp"
 #include "platform/world.hpp"
 
@@ -15,12 +16,7 @@ public:
     explicit HeadlessGui(int width = 1280, int height = 720);
     ~HeadlessGui() override;
 
-    struct Control {
-        std::string kind;  // "button" or "label"
-        gui::Rect rect;
-        std::string text;
-        bool clicked = false;
-    };
+    using Control = GuiPassRecord::Control;
 
     // The button with this caption returns true in the next GUI pass (the first one drawn
     // with it, if several are).
@@ -36,7 +32,7 @@ public:
     void clear_finished_clicks() { finished_.clear(); }
 
     // The controls of the last complete pass.
-    const std::vector<Control>& last_pass() const { return last_pass_; }
+    const std::vector<Control>& last_pass() const { return record_.last_pass(); }
     void set_screen_size(int width, int height);
 
     // gui::Backend
@@ -52,8 +48,7 @@ public:
 
 private:
     int width_, height_;
-    bool in_pass_ = false;
-    std::vector<Control> current_pass_, last_pass_;
+    GuiPassRecord record_;
     std::vector<std::string> pending_;  // requested for the next pass
     std::vector<ClickResult> armed_;    // taken by this pass
     std::vector<ClickResult> finished_;

@@ -24,7 +24,7 @@ eng::GameObject* Autopilot::choose_target(const eng::vec3& from) const {
         }
     };
     // Only the next trigger of a chain is open at a time; a failure trigger is never a goal.
-    for (auto* open : world().find_objects_of_type<checkpoint>()) closer(open->game_object());
+    for (auto* open : checkpoint::enabled_in(world())) closer(open->game_object());
     if (best) return best;
     for (auto* enemy : world().find_all_with_tag(enemy_tag)) closer(*enemy);
     return best;

@@ -1,0 +1,101 @@
+# A run played in the window (under a virtual display) and recorded replays headless to a
+# byte-identical state dump, though the two runs differ in everything about the machine: the
+# window's GUI against the headless one, an audio device against none, a browser launched against
+# addresses only noted, screenshots written against none.
+# -DEXE=turret-rally -DSRC=source tree -DWORK=scratch folder; run under bash, which skips it
+# where there is no xvfb-run.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/bin")
+
+# The browser opener this machine would start, standing in so no real browser opens: it notes
+# each address it is given.
+file(WRITE "${WORK}/bin/xdg-open" "#!/bin/sh\necho \"$@\" >> \"${WORK}/opened.txt\"\n")
+file(CHMOD "${WORK}/bin/xdg-open" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+function(run_game)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${ARGN} exited ${code}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+# play_windowed(NAME SCRIPT-TEXT): plays the script in the window, records the run and dumps it;
+# then replays the recording headless and compares the dumps byte for byte.
+function(play_windowed name script)
+  file(WRITE "${WORK}/${name}.txt" "${script}")
+  # Software GL for the virtual display, and OpenAL's null device, which plays on its own clock
+  # as a sound card would.
+  run_game(${CMAKE_COMMAND} -E env "PATH=${WORK}/bin:$ENV{PATH}" LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null
+           "TR_SETUP_SCRIPT=${WORK}/${name}.txt"
+           xvfb-run -a -s "-screen 0 1280x720x24"
+           "${EXE}" --seed 31 --data-dir "${WORK}/${name}-data" --run-for 0.5
+           --record "${WORK}/${name}-run.txt" --dump-state "${WORK}/${name}-windowed.json")
+  set(windowed_output "${last_output}" PARENT_SCOPE)
+  run_game("${EXE}" --replay "${WORK}/${name}-run.txt" --dump-state "${WORK}/${name}-replayed.json")
+  file(READ "${WORK}/${name}-windowed.json" windowed)
+  file(READ "${WORK}/${name}-replayed.json" replayed)
+  if(NOT windowed STREQUAL replayed)
+    execute_process(COMMAND diff "${WORK}/${name}-windowed.json" "${WORK}/${name}-replayed.json"
+                    OUTPUT_VARIABLE difference)
+    message(FATAL_ERROR "${name}: the headless replay ended in another state than the windowed run:\n${difference}")
+  endif()
+  set(dump "${windowed}" PARENT_SCOPE)
+endfunction()
+
+# The garage's outside addresses, then a drive in the first level, paused.
+play_windowed(level "wait 3.5
+click Canvas/MainPanel/Garage
+frames 1
+click Canvas/RateUs
+click Canvas/Privacy
+click Canvas/Back
+wait 1.6
+click Canvas/MainPanel/ModeSelect
+click Canvas/Modes/EnvButton1
+click Canvas/Environment1/Level1
+frames 1
+hold w
+mouse 3 -2
+wait 2
+hold d
+wait 0.5
+release d
+wait 1
+release w
+click Canvas/PauseButton
+wait 0.3
+")
+string(JSON scene GET "${dump}" scene name)
+if(NOT scene STREQUAL "Mode1")
+  message(FATAL_ERROR "the windowed run never reached the level: it ended in ${scene}")
+endif()
+string(JSON opened LENGTH "${dump}" shell opened)
+file(STRINGS "${WORK}/opened.txt" launched)
+list(LENGTH launched launched_count)
+if(NOT opened EQUAL 2 OR NOT launched_count EQUAL 2)
+  message(FATAL_ERROR "the windowed run was to launch the browser for its two addresses: "
+                      "${opened} in the dump, ${launched_count} launched")
+endif()
+
+# The character showcase: its own GUI buttons (drawn by the window's GUI), and two screenshots.
+play_windowed(showcase "wait 3.5
+click Canvas/MainPanel/Showcase
+frames 1
+key s
+frames 3
+hold a
+wait 0.5
+release a
+key s
+frames 2
+")
+string(JSON controls LENGTH "${dump}" gui controls)
+if(controls LESS 3)
+  message(FATAL_ERROR "the showcase's GUI showed ${controls} controls in the windowed run's dump")
+endif()
+file(GLOB shots "${WORK}/showcase-data/screenshots/*.png")
+list(LENGTH shots shot_count)
+if(NOT shot_count EQUAL 2)
+  message(FATAL_ERROR "the windowed run was to write two screenshots, it wrote ${shot_count}")
+endif()
