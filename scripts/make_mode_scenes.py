@@ -3,7 +3,8 @@
 # finish line of Mode1's levels, its environments' grounds and scenery strips laid along them, spawn
 # gates, tree rows and weather.
 # Run from the project root: python3 scripts/make_mode_scenes.py
-import json, copy
+#   python3 scripts/make_mode_scenes.py --check    exit 1 when a shipped scene is stale
+import json, copy, sys
 base = json.load(open("assets/scenes/Mode1.json"))
 
 # Every level runs north from its start at z 0: spawn gates at z 30..150, checkpoints at z 60, 130
@@ -145,7 +146,21 @@ def make(mode):
     s["objects"] = objs
     return s
 
+check = "--check" in sys.argv[1:]
+stale = []
 for mode in (2, 3):
-    s = make(mode)
-    json.dump(s, open(f"assets/scenes/Mode{mode}.json", "w"), indent=2)
-    open(f"assets/scenes/Mode{mode}.json", "a").write("\n")
+    path = f"assets/scenes/Mode{mode}.json"
+    text = json.dumps(make(mode), indent=2) + "\n"
+    if check:
+        try:
+            current = open(path).read()
+        except FileNotFoundError:
+            current = ""
+        if current != text:
+            stale.append(path)
+    else:
+        with open(path, "w") as out:
+            out.write(text)
+if stale:
+    print(f"{', '.join(stale)} stale: run python3 scripts/make_mode_scenes.py", file=sys.stderr)
+    sys.exit(1)
