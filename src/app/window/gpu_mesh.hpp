@@ -1,6 +1,7 @@
 #pragma once
-// A triangle list on the GPU: position, normal and texture coordinates per vertex, and the
-// sphere that holds it in its own space, for culling.
+// A triangle list on the GPU, stored indexed (each distinct vertex once): position, normal and
+// texture coordinates per vertex, the sphere that holds it in its own space, for culling, and
+// whether its back faces may be skipped. Drawn as instances, each copy placed by a MeshInstance.
 #include "app/window/view_frustum.hpp"
 
 #include <glm/mat4x4.hpp>
