@@ -437,13 +437,20 @@ void SceneRenderer::add_instance(const DrawItem& item) {
     instances_.push_back({item.model, {normal_matrix[0], normal_matrix[1], normal_matrix[2]}, item.colour});
 }
 
-void SceneRenderer::plan_shadows(const ShadowSetup& shadow) {
-    const ViewFrustum sun_sees(shadow.light_matrix);
+void SceneRenderer::plan_shadows(const ShadowSetup& shadow, const glm::mat4& view_projection) {
+    const ViewFrustum sun_sees(shadow.light_matrix), view_sees(view_projection);
+    // How far a shadow may reach from its caster along the sun: generous, as the ground's height
+    // is not known here; low sun, long shadows.
+    const float sun_height = std::max(-sun_direction_.y, 0.25f);
     casters_.clear();
     for (DrawItem& item : items_) {
         if (item.colour.a < 0.5f || !item.casts_shadow) continue;  // see-through things cast none
         // Smaller than a map pixel or two: its shadow would be a speck.
         if (item.bounds.radius < smallest_caster || !sun_sees.may_see(item.bounds)) continue;
+        // Only shadows that may fall in the view: the caster swept along the sun as one sphere.
+        const float reach = std::min((2 * item.bounds.radius + 10) / sun_height, 60.0f);
+        const BoundingSphere swept{item.bounds.centre + sun_direction_ * (reach * 0.5f), item.bounds.radius + reach * 0.5f};
+        if (!view_sees.may_see(swept)) continue;
         casters_.push_back(&item);
     }
     parts_in_shadow_ = static_cast<int>(casters_.size());
@@ -704,7 +711,7 @@ void SceneRenderer::draw(const eng::World& world, int width, int height) {
     glDisable(GL_BLEND);
     instances_.clear();
     view_batches_.clear();
-    plan_shadows(shadow);
+    plan_shadows(shadow, view_projection);
     plan_view(view_projection, shadow, height);
     // One upload of every copy's placement and colour for both passes.
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);

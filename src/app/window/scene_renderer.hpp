@@ -96,7 +96,7 @@ private:
         return surface + (lit_by_points ? 3 : 0) + (in_sun_map ? 6 : 0);
     }
     void collect(const eng::World& world);
-    void plan_shadows(const ShadowSetup& shadow);
+    void plan_shadows(const ShadowSetup& shadow, const glm::mat4& view_projection);
     void plan_view(const glm::mat4& view_projection, const ShadowSetup& shadow, int height);
     void add_instance(const DrawItem& item);
     void draw_shadows(const ShadowSetup& shadow);
