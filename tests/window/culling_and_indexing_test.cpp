@@ -47,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FrustumCase{"beyond the far plane but reaching back into it", {{0, 0, 1200}, 150}, true},
                       FrustumCase{"a ground slab under the whole view", {{0, -0.5f, 100}, 400}, true},
                       FrustumCase{"straddling the left edge", {{-14, 0, 0}, 3}, true}),
-    [](const auto& info) {
+    [](const auto& case_info) {
         std::string name;
-        for (char ch : info.param.what) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        for (char ch : case_info.param.what) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;
     });
 

@@ -61,7 +61,6 @@ namespace {
 
 btVector3 to_bt(vec3 v) { return {v.x, v.y, v.z}; }
 vec3 to_vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion to_bt(quat q) { return {q.x, q.y, q.z, q.w}; }
 
 constexpr int wheel_count = 4;
 constexpr float degrees = 3.14159265358979f / 180.0f;
