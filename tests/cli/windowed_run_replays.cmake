@@ -25,8 +25,11 @@ endfunction()
 function(play_windowed name script)
   file(WRITE "${WORK}/${name}.txt" "${script}")
   # Software GL for the virtual display, and OpenAL's null device, which plays on its own clock
-  # as a sound card would.
+  # as a sound card would. On the sanitizer build the windowed run's leak check is off: the
+  # system's GL driver (its compiled shaders) and D-Bus client leave allocations at exit that no
+  # stack can be walked through; the headless replay below keeps the check, as every other test.
   run_game(${CMAKE_COMMAND} -E env "PATH=${WORK}/bin:$ENV{PATH}" LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null
+           LSAN_OPTIONS=detect_leaks=0
            "TR_SETUP_SCRIPT=${WORK}/${name}.txt"
            xvfb-run -a -s "-screen 0 1280x720x24"
            "${EXE}" --seed 31 --data-dir "${WORK}/${name}-data" --run-for 0.5
