@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/enabled_list.hpp"
 #include "platform/object.hpp"
 #include "platform/reflect.hpp"
 #include "platform/world.hpp"
@@ -219,10 +220,8 @@ public:
     // world keeps its enabled cameras in a short list instead of searching every object. The
     // highest depth wins; among equals, the camera created first.
     static Camera* active(const World& world) {
-        auto* list = world.service<EnabledCameras>();
-        if (!list) return nullptr;
         Camera* best = nullptr;
-        for (Camera* camera : list->cameras) {
+        for (Camera* camera : EnabledList<Camera>::of(world)) {
             if (!camera->is_active_and_enabled()) continue;
             if (!best || camera->depth > best->depth ||
                 (camera->depth == best->depth && camera->game_object().serial() < best->game_object().serial()))
@@ -231,19 +230,8 @@ public:
         return best;
     }
 
-    void on_enabled() override { enabled_cameras(world()).cameras.push_back(this); }
-    void on_disabled() override { std::erase(enabled_cameras(world()).cameras, this); }
-
-private:
-    // The enabled cameras of one world, in the order they were enabled.
-    struct EnabledCameras {
-        std::vector<Camera*> cameras;
-    };
-    static EnabledCameras& enabled_cameras(World& world) {
-        if (auto* list = world.service<EnabledCameras>()) return *list;
-        world.set_service(std::make_shared<EnabledCameras>());
-        return *world.service<EnabledCameras>();
-    }
+    void on_enabled() override { EnabledList<Camera>::add(*this); }
+    void on_disabled() override { EnabledList<Camera>::remove(*this); }
 };
 
 }  // namespace eng

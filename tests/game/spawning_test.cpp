@@ -153,7 +153,9 @@ TEST_F(Spawning, ARemovedEnemyIsReplacedUntilTheNextKillWouldMeetTheTarget) {
         world->destroy(*doomed);
         frames(1);
         EXPECT_EQ(names("Enemy").size(), before + (k.replaced ? 1 : 0));
-        if (k.replaced) EXPECT_EQ(world->find_all_with_tag("Enemy").back()->transform().position(), eng::vec3(3, 0, 9));
+        if (k.replaced) {
+            EXPECT_EQ(world->find_all_with_tag("Enemy").back()->transform().position(), eng::vec3(3, 0, 9));
+        }
     }
 }
 

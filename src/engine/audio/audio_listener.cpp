@@ -1,26 +1,11 @@
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/audio.hpp"
+#include "platform/enabled_list.hpp"
 #include "platform/registration.hpp"
 #include "platform/world.hpp"
 
 namespace eng {
-
-namespace {
-// The enabled listeners of one world, in the order they were enabled.
-struct EnabledListeners {
-    std::vector<AudioListener*> listeners;
-};
-
-EnabledListeners& enabled_listeners(World& world) {
-    if (auto* list = world.service<EnabledListeners>()) return *list;
-    world.set_service(std::make_shared<EnabledListeners>());
-    return *world.service<EnabledListeners>();
-}
-}  // namespace
 
 ENG_TYPE_AS(AudioListener, AudioListener,
     t.field("volume", &AudioListener::volume);
@@ -29,18 +14,16 @@ ENG_TYPE_AS(AudioListener, AudioListener,
     }););
 
 AudioListener* AudioListener::first(const World& world) {
-    auto* list = world.service<EnabledListeners>();
-    if (!list) return nullptr;
     AudioListener* best = nullptr;
-    for (AudioListener* listener : list->listeners) {
+    for (AudioListener* listener : EnabledList<AudioListener>::of(world)) {
         if (!listener->is_active_and_enabled()) continue;
         if (!best || listener->game_object().serial() < best->game_object().serial()) best = listener;
     }
     return best;
 }
 
-void AudioListener::on_enabled() { enabled_listeners(world()).listeners.push_back(this); }
+void AudioListener::on_enabled() { EnabledList<AudioListener>::add(*this); }
 
-void AudioListener::on_disabled() { std::erase(enabled_listeners(world()).listeners, this); }
+void AudioListener::on_disabled() { EnabledList<AudioListener>::remove(*this); }
 
 }  // namespace eng

@@ -10,7 +10,6 @@ public:
     void trigger_enter(eng::Collider& other) override;
     void on_enabled() override;
     void on_disabled() override;
-    ~checkpoint() override;
 
     // The enabled checkpoints of `world` on active objects, in creation order. The autopilot
     // asks every frame; a search of every object's components would cost more than its driving.
