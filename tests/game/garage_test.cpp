@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <ostream>
 
 #include "economy_fixture.hpp"
 #include "game/frontend/carselection.hpp"
@@ -99,12 +101,78 @@ TEST_F(Garage, AnOwnedCarIsNeverChargedAgainEvenWhenTheScreenStillOffersIt) {
     EXPECT_EQ(store().get_int(keys::gemsvalue), 10000);
 }
 
-TEST_F(Garage, StoredEquippedCarOutsideTheSixIsClampedWithAWarning) {
-    store().set_int(keys::carsselect, 9);
+// "carsselect" holds a car the equip button wrote or the garage's own 20 ("none equipped"); a
+// value no garage writes reads as none, so no car the player never equipped is labelled as
+// equipped. A key never written reads as none when the garage opens and as car 0 on selection.
+struct EquippedCase {
+    const char* name;
+    std::function<void(eng::Store&)> store;
+    int at_opening;       // equipvalue once the garage opened
+    int selected;         // the car then selected
+    int on_selection;     // equipvalue after that selection
+    const char* caption;  // the equip caption after it
+    const char* warning;  // empty: none
+};
+void PrintTo(const EquippedCase& c, std::ostream* os) { *os << c.name; }
+
+class GarageEquipped : public Garage, public ::testing::WithParamInterface<EquippedCase> {};
+
+TEST_P(GarageEquipped, ReadsAStoredCarAsStoredAndAnythingElseAsNone) {
+    const EquippedCase& c = GetParam();
+    c.store(store());
     open("Garage");
-    EXPECT_EQ(garage().equipvalue, 5);
-    EXPECT_EQ(log_count("carsselect 9 is outside 0..5; using 5"), 1u);
-    garage().onselectcar(5);
+    EXPECT_EQ(garage().equipvalue, c.at_opening);
+    if (*c.warning) {
+        EXPECT_EQ(log_count(c.warning), 1u) << "once, when the garage opens";
+    }
+    garage().onselectcar(c.selected);
+    EXPECT_EQ(garage().equipvalue, c.on_selection);
+    EXPECT_EQ(equip_caption(), c.caption);
+    if (!*c.warning) {
+        EXPECT_EQ(log_count("carsselect"), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, GarageEquipped,
+    ::testing::Values(
+        EquippedCase{"never_written", [](eng::Store&) {}, 20, 0, 0, "Already Equiped", ""},
+        EquippedCase{"none_equipped", [](eng::Store& s) { s.set_int(keys::carsselect, 20); }, 20, 0, 20,
+                     "Equip This Car", ""},
+        EquippedCase{"car_3", [](eng::Store& s) { s.set_int(keys::carsselect, 3); }, 3, 3, 3, "Already Equiped", ""},
+        EquippedCase{"the_last_car", [](eng::Store& s) { s.set_int(keys::carsselect, 5); }, 5, 5, 5,
+                     "Already Equiped", ""},
+        EquippedCase{"one_past_the_last_car", [](eng::Store& s) { s.set_int(keys::carsselect, 6); }, 20, 5, 20,
+                     "Equip This Car", "carsselect 6 is outside 0..5; using 20"},
+        EquippedCase{"past_the_cars", [](eng::Store& s) { s.set_int(keys::carsselect, 9); }, 20, 5, 20,
+                     "Equip This Car", "carsselect 9 is outside 0..5; using 20"},
+        EquippedCase{"past_none", [](eng::Store& s) { s.set_int(keys::carsselect, 21); }, 20, 5, 20,
+                     "Equip This Car", "carsselect 21 is outside 0..5; using 20"},
+        EquippedCase{"negative", [](eng::Store& s) { s.set_int(keys::carsselect, -1); }, 20, 0, 20,
+                     "Equip This Car", "carsselect -1 is outside 0..5; using 20"},
+        EquippedCase{"text", [](eng::Store& s) { s.set_string(keys::carsselect, "3"); }, 20, 0, 20,
+                     "Equip This Car", "carsselect is not an integer; using 20"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The equip button shows for unlocked cars only; a binding or a script that presses it on a
+// locked car equips nothing, as the coin shops refuse the same path.
+TEST_F(Garage, OnlyAnUnlockedCarCanBeEquippedWhateverReachesTheEquipButton) {
+    open("Garage");
+    garage().onselectcar(2);
+    const std::string caption = equip_caption();
+    garage().OnEquipCar();
+    EXPECT_FALSE(store().has_key(keys::carsselect));
+    EXPECT_EQ(equip_caption(), caption);
+    EXPECT_EQ(log_count("garage car 2 is locked; nothing to equip"), 1u);
+
+    store().set_int(keys::carsselect, 4);
+    garage().OnEquipCar();
+    EXPECT_EQ(store().get_int(keys::carsselect), 4) << "the car equipped before stays equipped";
+
+    garage().OnBuyClick();
+    ASSERT_EQ(store().get_int(keys::garage_car[2]), 1);
+    garage().OnEquipCar();
+    EXPECT_EQ(store().get_int(keys::carsselect), 2);
     EXPECT_EQ(equip_caption(), "Already Equiped");
 }
 

@@ -1,5 +1,8 @@
 // The level controller: set-up at start, the companion, completion and failure with their
 // delays, payment and unlock, the once-per-run end, and the panel buttons.
+#include <algorithm>
+#include <functional>
+
 #include "game/flow/ins_enemy.hpp"
 #include "level_fixture.hpp"
 
@@ -90,17 +93,61 @@ TEST_F(LevelWorld, FreeDrivingSetsNothingUpButStillTakesOver) {
     EXPECT_EQ(GamePlayController::gm.get(), scene.controller);
 }
 
-TEST_F(LevelWorld, OutOfRangeStoredIndexesAreClampedWithAWarning) {
+TEST_F(LevelWorld, AStoredLevelOutOfRangeIsClampedWithAWarning) {
     eng::LogCapture log;
-    store().set_int("Selected_Car", 9);
     open_level(-4);
-    auto* car = world->find_with_tag("player");
-    ASSERT_NE(car, nullptr);
-    EXPECT_EQ(car->name(), "PlayerCar1");
     EXPECT_TRUE(scene.levels[0]->active_self());
-    EXPECT_TRUE(log.contains("Selected_Car 9 is outside 0..1"));
     EXPECT_TRUE(log.contains("Selected_level -4 is outside 0..2"));
 }
+
+// The spawned car is the saved choice as stored when a car has that index (ownership is the
+// shop's business); a value no shop writes spawns the first car, which everyone owns, never the
+// dearest one at the end of the row.
+struct StoredCarCase {
+    const char* what;
+    std::function<void(eng::Store&)> store;
+    const char* spawned;
+    const char* warning;  // empty: none
+};
+
+void PrintTo(const StoredCarCase& c, std::ostream* os) { *os << c.what; }
+
+class StoredCarChoice : public LevelWorld, public ::testing::WithParamInterface<StoredCarCase> {};
+
+TEST_P(StoredCarChoice, AValueNoShopWritesSpawnsTheFirstCar) {
+    const auto& c = GetParam();
+    SCOPED_TRACE(c.what);
+    c.store(store());
+    eng::LogCapture log;
+    open_level(1);
+    auto* car = world->find_with_tag("player");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->name(), c.spawned);
+    if (*c.warning) {
+        EXPECT_TRUE(log.contains(c.warning));
+    } else {
+        EXPECT_FALSE(log.contains("Selected_Car"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredCarChoice,
+    ::testing::Values(
+        StoredCarCase{"never written", [](eng::Store&) {}, "PlayerCar0", ""},
+        StoredCarCase{"in range and not owned", [](eng::Store& s) { s.set_int("Selected_Car", 1); }, "PlayerCar1", ""},
+        StoredCarCase{"past the last car", [](eng::Store& s) { s.set_int("Selected_Car", 99); }, "PlayerCar0",
+                      "Selected_Car 99 is outside 0..1; using 0"},
+        StoredCarCase{"one past the last car", [](eng::Store& s) { s.set_int("Selected_Car", 2); }, "PlayerCar0",
+                      "Selected_Car 2 is outside 0..1; using 0"},
+        StoredCarCase{"negative", [](eng::Store& s) { s.set_int("Selected_Car", -5); }, "PlayerCar0",
+                      "Selected_Car -5 is outside 0..1; using 0"},
+        StoredCarCase{"text", [](eng::Store& s) { s.set_string("Selected_Car", "1"); }, "PlayerCar0",
+                      "Selected_Car is not an integer; using 0"}),
+    [](const ::testing::TestParamInfo<StoredCarCase>& p) {
+        std::string name = p.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 // A stored level outside the scene's tables is clamped once: the level played, the pay, the unlock
 // rule and every event then agree on the same level.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -75,8 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         UnlockCase{"EveryGroupPastTheEnd",
                    {{"Unlock_levels1", 7}, {"Unlock_levels2", 7}, {"Unlock_levels3", 7}, {"Unlock_levels4", 7}},
                    {5, 5, 5, 5}},
-        // A damaged saved value below 0 opens nothing of its group, not even the first level.
-        UnlockCase{"NegativeValue", {{"Unlock_levels4", -1}, {"Unlock_levels2", 1}}, {1, 2, 1, 0}}),
+        // A damaged saved value below 0 still leaves the first level of its group open, as on a
+        // fresh install (the level controller counts it as 0 too).
+        UnlockCase{"NegativeValue", {{"Unlock_levels4", -1}, {"Unlock_levels2", 1}}, {1, 2, 1, 1}},
+        UnlockCase{"LowestValueInEveryGroup",
+                   {{"Unlock_levels1", INT32_MIN}, {"Unlock_levels2", -2}, {"Unlock_levels3", -1},
+                    {"Unlock_levels4", INT32_MIN}},
+                   {1, 1, 1, 1}}),
     [](const ::testing::TestParamInfo<UnlockCase>& p) { return std::string(p.param.name); });
 
 class MainMenu : public MenuGame {};

@@ -2,6 +2,10 @@
 // their defaults, nothing else in the file lost.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/log.hpp"
@@ -113,6 +117,59 @@ TEST(UserSettings, AFileThatIsNotSettingsIsMovedAsideNotOverwritten) {
         EXPECT_EQ(test_support::read_file(aside[0]), text);
         ASSERT_TRUE(eng::save_user_settings(world));
         EXPECT_TRUE(nlohmann::json::parse(test_support::read_file(dir / "settings.json")).is_object());
+    }
+}
+
+// The file's bindings are judged together, as the settings panel would leave them: a key goes to
+// one action only and the keys that always drive stay with theirs. Every action the file moved
+// onto such a key is named with the key and goes back to its default; the rest of the file counts.
+TEST(UserSettings, BindingsThatShareAKeyGoBackToTheirDefaults) {
+    using Bindings = std::map<std::string, std::string>;
+    struct Case {
+        const char* bindings;               // the file's "key_bindings"
+        Bindings expected;                  // the actions that differ from the defaults
+        std::vector<std::string> warnings;  // one per action sent back
+    };
+    const Case cases[] = {
+        {R"({"pause": "w", "brake": "up"})", {},
+         {R"(key "key_bindings/pause": "w" is also the key of accelerate; using "escape")",
+          R"(key "key_bindings/brake": "up" always drives (accelerate); using "s")"}},
+        {R"({"accelerate": "s", "brake": "w"})", {{"accelerate", "s"}, {"brake", "w"}}, {}},
+        {R"({"accelerate": "s", "brake": "d", "steer_right": "w"})",
+         {{"accelerate", "s"}, {"brake", "d"}, {"steer_right", "w"}}, {}},
+        {R"({"accelerate": "up", "steer_left": "left", "brake": "down"})",
+         {{"accelerate", "up"}, {"steer_left", "left"}, {"brake", "down"}}, {}},
+        {R"({"pause": "W"})", {}, {R"(key "key_bindings/pause": "W" is also the key of accelerate)"}},
+        {R"({"accelerate": "W", "pause": "p"})", {{"accelerate", "W"}, {"pause", "p"}}, {}},
+        {R"({"steer_left": "space", "pause": "p"})", {{"pause", "p"}},
+         {R"(key "key_bindings/steer_left": "space" always drives (handbrake); using "a")"}},
+        {R"({"pause": "x", "brake": "x"})", {},
+         {R"(key "key_bindings/brake": "x" is also the key of pause; using "s")",
+          R"(key "key_bindings/pause": "x" is also the key of brake; using "escape")"}},
+        // Sent back to "s", brake meets accelerate there, which goes back in turn.
+        {R"({"pause": "x", "brake": "x", "accelerate": "s"})", {},
+         {R"(key "key_bindings/brake": "x")", R"(key "key_bindings/pause": "x")",
+          R"(key "key_bindings/accelerate": "s" is also the key of brake; using "w")"}},
+        {R"({"horn": "w", "pause": "p"})", {{"pause", "p"}},
+         {R"(key "key_bindings/horn": no such action)"}},  // an unknown action holds no key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bindings);
+        ScratchDir dir;
+        test_support::write_file(dir / "settings.json",
+                                 std::string(R"({"effects_volume": 0.4, "key_bindings": )") + c.bindings + "}");
+        eng::LogCapture log;
+        const auto s = eng::read_user_settings(dir / "settings.json");
+        const auto defaults = eng::UserSettings::default_key_bindings();
+        Bindings expected(defaults.begin(), defaults.end());
+        for (const auto& [action, key] : c.expected) expected[action] = key;
+        EXPECT_EQ(Bindings(s.key_bindings.begin(), s.key_bindings.end()), expected);
+        ASSERT_EQ(s.problems.size(), c.warnings.size());
+        for (const auto& warning : c.warnings) {
+            EXPECT_TRUE(log.contains(warning)) << warning;
+            EXPECT_TRUE(log.contains((dir / "settings.json").string() + ": " + warning)) << "names the file";
+        }
+        EXPECT_FLOAT_EQ(s.effects_volume, 0.4f) << "the rest of the file still counts";
     }
 }
 

@@ -28,6 +28,12 @@ std::string utc_now() {
     return text;
 }
 
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
 void problem(UserSettings& s, std::string text) {
     Log::warning(text);
     s.problems.push_back(std::move(text));
@@ -40,6 +46,37 @@ void read_volume(UserSettings& s, const nlohmann::json& value, const char* key, 
         return;
     }
     out = value.get<float>();
+}
+
+// The bindings of a file are judged as a whole, so a swap (accelerate "s", brake "w") stands,
+// while a key that two actions would share, or that always drives for another action, is taken
+// from every action that the file moved onto it: each goes back to its default. The defaults
+// never clash, so a few rounds settle it.
+void settle_bindings(UserSettings& s) {
+    const auto defaults = UserSettings::default_key_bindings();
+    for (;;) {
+        std::vector<std::pair<std::string, std::string>> clashes;  // action, why
+        for (const auto& [action, key] : s.key_bindings) {
+            const std::string name = lower(key);
+            if (name == defaults.at(action)) continue;
+            if (auto fixed = fixed_drive_keys().find(name); fixed != fixed_drive_keys().end() && fixed->second != action) {
+                clashes.emplace_back(action, fmt::format("always drives ({})", fixed->second));
+                continue;
+            }
+            for (const auto& [other, bound] : s.key_bindings)
+                if (other != action && lower(bound) == name) {
+                    clashes.emplace_back(action, fmt::format("is also the key of {}", other));
+                    break;
+                }
+        }
+        if (clashes.empty()) return;
+        for (const auto& [action, why] : clashes) {
+            std::string& key = s.key_bindings.find(action)->second;
+            problem(s, fmt::format("{}: key \"key_bindings/{}\": \"{}\" {}; using \"{}\"", s.file.string(), action, key,
+                                   why, defaults.at(action)));
+            key = defaults.at(action);
+        }
+    }
 }
 
 void read_bindings(UserSettings& s, const nlohmann::json& value) {
@@ -64,6 +101,7 @@ void read_bindings(UserSettings& s, const nlohmann::json& value) {
         }
         known->second = key.get<std::string>();
     }
+    settle_bindings(s);
 }
 
 }  // namespace
@@ -77,14 +115,6 @@ const std::map<std::string, std::string, std::less<>>& fixed_drive_keys() {
         {"up", "accelerate"}, {"down", "brake"}, {"left", "steer_left"}, {"right", "steer_right"}, {"space", "handbrake"}};
     return keys;
 }
-
-namespace {
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-}  // namespace
 
 KeyRebind rebind_key(UserSettings& s, std::string_view action, std::string_view key) {
     auto own = s.key_bindings.find(action);

@@ -19,10 +19,9 @@ void purchaseguns::start() { ShowGunsForPlayer(); }
 
 void purchaseguns::ShowGunsForPlayer() {
     eng::Log::info("Guns For Player");
-    gunIndex = world().store().get_int(keys::Selected_gun);
+    // A stored value the shop could not have written shows the first gun, which everyone owns.
+    gunIndex = guns.empty() ? -1 : saved_choice(world().store(), keys::Selected_gun, guns.size(), 0, 0);
     for (auto& gun : guns)
         if (gun) gun->set_active(false);
-    // A stored index the car has no gun for shows the nearest one rather than none.
-    int shown = clamp_stored_index(gunIndex, guns.size(), "Selected_gun");
-    if (shown >= 0 && guns[static_cast<std::size_t>(shown)]) guns[static_cast<std::size_t>(shown)]->set_active(true);
+    if (gunIndex >= 0 && guns[static_cast<std::size_t>(gunIndex)]) guns[static_cast<std::size_t>(gunIndex)]->set_active(true);
 }

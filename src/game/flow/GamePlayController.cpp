@@ -95,7 +95,7 @@ void GamePlayController::start() {
     gm = this;
     if (!play_mode) {
         auto& store = world().store();
-        int car = clamp_stored_index(store.get_int(keys::Selected_Car), player_cars.size(), "Selected_Car");
+        int car = player_cars.empty() ? -1 : saved_choice(store, keys::Selected_Car, player_cars.size(), 0, 0);
         int level = chosen_level();
         if (car >= 0 && level >= 0 && player_cars[static_cast<std::size_t>(car)]) {
             eng::Transform& start_point = player_positions[static_cast<std::size_t>(level)]->transform();

@@ -109,9 +109,11 @@ void carselection::show_gems() { gemstext->text = std::to_string(Gemsvalue); }
 
 int carselection::read_equipped(int missing) {
     auto& store = world().store();
-    if (!store.has_key(keys::carsselect)) return missing;
-    // Only the equip button writes it, always a car on show; anything else came from outside.
-    return clamp_stored_index(store.get_int(keys::carsselect), car_count, "carsselect");
+    // Only the equip button writes a car, always one on show; 20 is the garage's own "none".
+    // Anything else came from outside and counts as none: read as a car, it would label a car
+    // never equipped "Already Equiped".
+    if (store.has_key(keys::carsselect) && store.get_int(keys::carsselect, 0) == none_equipped) return none_equipped;
+    return saved_choice(store, keys::carsselect, car_count, missing, none_equipped);
 }
 
 void carselection::start() {
@@ -178,6 +180,11 @@ void carselection::OnBuyClick() {
 }
 
 void carselection::OnEquipCar() {
+    // The equip button shows for unlocked cars only, but a binding or a script can still reach this.
+    if (world().store().get_int(keys::garage_car[showcarvalue]) != 1) {
+        eng::Log::info("garage car " + std::to_string(showcarvalue) + " is locked; nothing to equip");
+        return;
+    }
     play(carequipedsound);
     world().store().set_int(keys::carsselect, showcarvalue);
     set_equip_caption("Already Equiped");

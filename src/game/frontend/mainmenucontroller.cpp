@@ -105,7 +105,9 @@ void mainmenucontroller::show_coins() {
 void mainmenucontroller::open_group(const std::vector<eng::Ref<eng::Button>>& buttons, std::string_view key) {
     auto& store = world().store();
     // The key is read again before every step; a value past the last button opens them all.
-    for (std::size_t i = 0; i < buttons.size() && static_cast<long long>(i) <= store.get_int(key); ++i) {
+    // The first level of a group is open as on a fresh install, whatever a damaged store holds:
+    // a negative value would otherwise lock the player out of the whole group.
+    for (std::size_t i = 0; i < buttons.size() && (i == 0 || static_cast<long long>(i) <= store.get_int(key)); ++i) {
         if (!buttons[i]) continue;
         buttons[i]->interactable = true;
         eng::Transform& t = buttons[i]->transform();
