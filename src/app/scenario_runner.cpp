@@ -271,6 +271,7 @@ private:
         if (!c.game_object().active_in_hierarchy()) reasons.push_back(yes_no_active(c.game_object()));
         if (!c.enabled()) reasons.push_back("disabled");
         if (!interactable) reasons.push_back("not interactable");
+        if (eng::behind_modal(c)) reasons.push_back("behind the modal panel " + eng::topmost_modal(c.world())->game_object().path());
         std::string out;
         for (auto& r : reasons) out += (out.empty() ? "" : ", ") + r;
         return out;

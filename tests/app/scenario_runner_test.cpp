@@ -127,6 +127,45 @@ TEST_F(Runner, FirstFailedExpectationStopsWithLineAndWhatWasFound) {
     }
 }
 
+// A press refused because a modal panel is on screen names that panel (the topmost one when two
+// are open), for every kind of widget; widgets on the panel itself stay pressable.
+TEST_F(Runner, APressBehindAModalPanelNamesThePanel) {
+    auto modal_panel = [&](const char* name) -> eng::GameObject& {
+        auto& panel = world.create_object(name, &world.find_path("Root")->transform());
+        panel.add_component<eng::RectTransform>().modal = true;
+        return panel;
+    };
+    auto& under = world.create_object("Under", &world.find_path("Root")->transform());
+    under.add_component<eng::Button>();
+    under.add_component<eng::Toggle>();
+    under.add_component<eng::Slider>();
+    auto& dialog = modal_panel("Dialog");
+    world.create_object("Ok", &dialog.transform()).add_component<eng::Button>();
+
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"click Root/Under", "play.txt:1: expected Root/Under to be clickable, found it behind the modal panel Root/Dialog\n"},
+        {"toggle Root/Under", "play.txt:1: expected Root/Under to be clickable, found it behind the modal panel Root/Dialog\n"},
+        {"slide Root/Under 0.5",
+         "play.txt:1: expected Root/Under to be clickable, found it behind the modal panel Root/Dialog\n"},
+        {"click Root/Locked",
+         "play.txt:1: expected Root/Locked to be clickable, found it not interactable, behind the modal panel Root/Dialog\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(run(c.script), 1);
+        EXPECT_EQ(out.str(), c.message);
+    }
+    EXPECT_EQ(run("click Root/Dialog/Ok"), 0) << out.str();
+
+    modal_panel("Confirm");
+    EXPECT_EQ(run("click Root/Dialog/Ok"), 1);
+    EXPECT_EQ(out.str(), "play.txt:1: expected Root/Dialog/Ok to be clickable, found it behind the modal panel Root/Confirm\n");
+}
+
 TEST_F(Runner, LinesThatCannotRunStopWithExitTwoAndTheReason) {
     struct Case {
         std::string script;
