@@ -284,14 +284,18 @@ int run_replay(const Options& options) {
             else
                 world.store().set_string(entry.key, std::get<std::string>(entry.value));
         }
+        auto caused_presses = CausedPressFilter::attach(world, *recording);
         if (!game.boot()) return 2;
         auto apply = [&](const std::vector<Recording::Event>& events) {
-            for (const auto& event : events)
+            for (const auto& event : events) {
+                if (caused_presses && caused_presses->skips(event.text)) continue;
                 if (!apply_recorded_event(world, event.text, error)) {
                     std::cerr << fmt::format("{}:{}: the replay left the recorded run: {}\n",
                                              options.replay->string(), event.line, error);
                     return false;
                 }
+            }
+            if (caused_presses) caused_presses->frame_fed();
             return true;
         };
         for (const auto& frame : recording->frames) {

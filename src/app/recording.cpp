@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -17,7 +18,9 @@ namespace app {
 
 namespace {
 
-constexpr std::string_view header = "turret-rally recording 1";
+constexpr std::string_view header_start = "turret-rally recording ";
+
+std::string header_line(int format) { return fmt::format("{}{}", header_start, format); }
 
 // The first word and the rest of the line after one space.
 std::pair<std::string_view, std::string_view> split_word(std::string_view line) {
@@ -62,7 +65,7 @@ RunRecorder* RunRecorder::attach(eng::World& world, const std::filesystem::path&
         error = fmt::format("cannot write the recording to {}", file.string());
         return nullptr;
     }
-    out << header << '\n' << "seed " << seed << '\n';
+    out << header_line(Recording::current_format) << '\n' << "seed " << seed << '\n';
     for (const auto& entry : saved_game) {
         if (const int* i = std::get_if<int>(&entry.value))
             out << "pref int " << nlohmann::json(entry.key).dump() << ' ' << *i << '\n';
@@ -171,7 +174,15 @@ std::optional<Recording> read_recording(const std::filesystem::path& file, std::
         if (line.size() > longest_line) return fail("the line is longer than 64 KiB");
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (number == 1) {
-            if (line != header) return fail(fmt::format("not a recording: it must begin with \"{}\"", header));
+            std::string_view format = std::string_view(line).substr(0, header_start.size()) == header_start
+                                          ? std::string_view(line).substr(header_start.size())
+                                          : std::string_view();
+            if (format.empty() || !parse_number(format, rec.format) || rec.format < 1)
+                return fail(fmt::format("not a recording: it must begin with \"{}\"",
+                                        header_line(Recording::current_format)));
+            if (rec.format > Recording::current_format)
+                return fail(fmt::format("a recording of format {}, from a later build: this one reads formats 1 to {}",
+                                        rec.format, Recording::current_format));
             continue;
         }
         if (rec.complete) return fail("nothing may follow \"end\"");
@@ -275,6 +286,20 @@ std::optional<Recording> read_recording(const std::filesystem::path& file, std::
 }
 
 // ---------------- replaying ----------------
+
+std::shared_ptr<CausedPressFilter> CausedPressFilter::attach(eng::World& world, const Recording& recording) {
+    if (recording.format >= 2) return nullptr;
+    auto filter = std::make_shared<CausedPressFilter>();
+    world.set_service<eng::InputJournal>(filter);
+    return filter;
+}
+
+bool CausedPressFilter::skips(const std::string& event) {
+    auto found = std::find(caused_.begin(), caused_.end(), event);
+    if (found == caused_.end()) return false;
+    caused_.erase(found);
+    return true;
+}
 
 bool apply_recorded_event(eng::World& world, const std::string& event, std::string& error) {
     auto [verb, rest] = split_word(event);

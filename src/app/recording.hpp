@@ -3,7 +3,7 @@
 // frame by frame, in a small text format; a replay feeds them to a fresh world headless and
 // steps the same frame lengths, so it ends in the same state.
 //
-//   turret-rally recording 1
+//   turret-rally recording 2             format 2: a press the game made for a key is not held
 //   seed 42
 //   pref int total_coins 300
 //   pref string Name "Player"          (JSON string)
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -61,6 +62,9 @@ private:
 };
 
 struct Recording {
+    // Format 1 also held each press the game made for a key (Escape pressing the pause button)
+    // as a click of the player's, a frame after the key.
+    static constexpr int current_format = 2;
     struct Event {
         int line = 0;
         std::string text;  // one event line, as written
@@ -69,6 +73,7 @@ struct Recording {
         std::vector<Event> events;
         double seconds = 0;
     };
+    int format = current_format;
     std::uint64_t seed = 0;
     std::vector<eng::StoreEntry> saved_game;
     std::vector<Frame> frames;
@@ -78,6 +83,29 @@ struct Recording {
 
 // Reads a recording; nullopt with `error` naming the file and line when it is not one.
 std::optional<Recording> read_recording(const std::filesystem::path& file, std::string& error);
+
+// In a replay of a format 1 recording, tells apart the clicks that were the game's own presses:
+// each press the game makes (through its world's journal) lets the replay skip one recorded click
+// of that button among the events fed after it, up to the next frame's step. Such a click was
+// noted when the press ran, so it follows it; pressing it again would press twice, or press a
+// button the first press took off the screen.
+class CausedPressFilter : public eng::InputJournal {
+public:
+    // Makes the filter the world's journal; null for a recording that needs none.
+    static std::shared_ptr<CausedPressFilter> attach(eng::World& world, const Recording& recording);
+
+    void note(std::string) override {}
+    void note_in_frame(std::string) override {}
+    void note_caused(std::string event) override { caused_.push_back(std::move(event)); }
+
+    // Whether the event is the record of a press the game made: it is skipped, once.
+    bool skips(const std::string& event);
+    // A frame's events are all fed: older presses match nothing after them.
+    void frame_fed() { caused_.clear(); }
+
+private:
+    std::vector<std::string> caused_;
+};
 
 // Feeds one event line to the world as the player's input did. False, with `error` saying why,
 // when the world cannot take it (the widget is gone or cannot be pressed): the replay has left

@@ -94,6 +94,9 @@ public:
     bool clickable() const;
     // A player's press: runs the handlers in order when clickable; returns whether it did.
     bool click();
+    // The same press made by the game's own code (a key that stands for the button): the
+    // player's input was the key, so a recording holds the key and not this press.
+    bool invoke();
 };
 
 class Toggle : public Component {

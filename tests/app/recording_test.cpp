@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/recording.hpp"
+#include "platform/ui.hpp"
+#include "platform/world.hpp"
 #include <unistd.h>
 
 namespace {
@@ -45,6 +47,9 @@ TEST(Recording, DamagedLinesAreRefusedNamingTheirLine) {
         {head + "pref int a 5\n", ":3: a saved value's key is a JSON string"},
         {head + "end\nstep 0.02\n", ":4: nothing may follow \"end\""},
         {head + "teleport Car 0 0 0\n", ":3: unknown line \"teleport\""},
+        {"turret-rally recording 0\nseed 5\n", ":1: not a recording"},
+        {"turret-rally recording two\nseed 5\n", ":1: not a recording"},
+        {"turret-rally recording 3\nseed 5\n", ":1: a recording of format 3, from a later build: this one reads formats 1 to 2"},
     };
     for (const auto& c : cases) EXPECT_NE(read_error(c.text).find(c.expected), std::string::npos)
         << "for:\n" << c.text << "got: " << read_error(c.text);
@@ -72,6 +77,49 @@ TEST(Recording, FramesKeepTheirEventsInOrderAndSavedValuesTheirTypes) {
     EXPECT_EQ(rec->frames[1].events[0].line, 8);
     ASSERT_EQ(rec->after_last_frame.size(), 1u);
     EXPECT_TRUE(rec->complete);
+}
+
+std::optional<app::Recording> read_text(const std::string& text) {
+    auto file = std::filesystem::temp_directory_path() / ("tr_recording_text_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file) << text;
+    std::string error;
+    auto rec = app::read_recording(file, error);
+    std::filesystem::remove(file);
+    EXPECT_TRUE(rec) << error;
+    return rec;
+}
+
+TEST(Recording, TheFormatIsReadFromTheFirstLine) {
+    EXPECT_EQ(read_text(head)->format, 1);
+    EXPECT_EQ(read_text("turret-rally recording 2\nseed 5\n")->format, 2);
+}
+
+// A recording of format 1 holds a click for each press the game made for a key, after it: the
+// replay skips one recorded click per such press, of that button, among the events fed before the
+// next frame; every other click is the player's and is pressed.
+TEST(Recording, AFormatOneReplaySkipsOnlyTheClicksOfPressesTheGameMade) {
+    auto format_one = read_text(head);
+    auto format_two = read_text("turret-rally recording 2\nseed 5\n");
+    ASSERT_TRUE(format_one && format_two);
+    eng::World world;
+    EXPECT_EQ(app::CausedPressFilter::attach(world, *format_two), nullptr) << "format 2 holds no such clicks";
+    auto filter = app::CausedPressFilter::attach(world, *format_one);
+    ASSERT_NE(filter, nullptr);
+    auto& pause = world.create_object("PauseButton").add_component<eng::Button>();
+    world.create_object("Other").add_component<eng::Button>();
+
+    EXPECT_TRUE(pause.invoke());
+    EXPECT_FALSE(filter->skips("click Other"));
+    EXPECT_FALSE(filter->skips("key-down escape"));
+    EXPECT_TRUE(filter->skips("click PauseButton"));
+    EXPECT_FALSE(filter->skips("click PauseButton")) << "a second click of it is the player's";
+
+    EXPECT_TRUE(pause.invoke());
+    filter->frame_fed();
+    EXPECT_FALSE(filter->skips("click PauseButton")) << "a press of an earlier frame matches nothing later";
+
+    EXPECT_TRUE(pause.click());
+    EXPECT_FALSE(filter->skips("click PauseButton")) << "a replayed click is no press of the game's";
 }
 
 }  // namespace

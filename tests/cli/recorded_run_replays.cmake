@@ -18,7 +18,8 @@ endfunction()
 file(WRITE "${WORK}/progress.txt" "set-int total_coins 900\nset-int Unlock_levels 2\n")
 run_game(0 --headless --data-dir "${WORK}/data" --script "${WORK}/progress.txt")
 
-# Only what a player does: waits, presses and keys.
+# Only what a player does: waits, presses and keys. Escape pauses and resumes through the
+# level's buttons, presses the recording must not hold twice.
 file(WRITE "${WORK}/play.txt" "wait 3.5
 click Canvas/MainPanel/ModeSelect
 click Canvas/Modes/EnvButton1
@@ -26,7 +27,11 @@ click Canvas/Environment1/Level1
 frames 1
 hold w
 mouse 3 -2
-wait 2.5
+wait 1
+key escape
+wait 0.5
+key escape
+wait 1.5
 hold d
 wait 0.7
 release d
@@ -51,6 +56,9 @@ endif()
 string(JSON scene GET "${replayed}" scene name)
 if(NOT scene STREQUAL "Mode1")
   message(FATAL_ERROR "the recorded run never reached the level: it ended in ${scene}")
+endif()
+if(NOT recorded MATCHES "level_startedGameResume_0")
+  message(FATAL_ERROR "Escape did not pause and resume the recorded run")
 endif()
 
 # The player's own folder is never a replay's.

@@ -20,10 +20,18 @@ function(run_game)
   set(last_output "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-# play_windowed(NAME SCRIPT-TEXT): plays the script in the window, records the run and dumps it;
-# then replays the recording headless and compares the dumps byte for byte.
-function(play_windowed name script)
+# play_windowed(NAME RECORDING SCRIPT-TEXT): plays the script in the window, records the run and
+# dumps it; then replays the recording headless and compares the dumps byte for byte. RECORDING is
+# "record" for a file named by --record, "last-run" for the window's own recordings/last-run.txt.
+function(play_windowed name recording script)
   file(WRITE "${WORK}/${name}.txt" "${script}")
+  if(recording STREQUAL "record")
+    set(run_file "${WORK}/${name}-run.txt")
+    set(record_option --record "${run_file}")
+  else()
+    set(run_file "${WORK}/${name}-data/recordings/last-run.txt")
+    set(record_option "")
+  endif()
   # Software GL for the virtual display, and OpenAL's null device, which plays on its own clock
   # as a sound card would. On the sanitizer build the windowed run's leak check is off: the
   # system's GL driver (its compiled shaders) and D-Bus client leave allocations at exit that no
@@ -33,9 +41,9 @@ function(play_windowed name script)
            "TR_SETUP_SCRIPT=${WORK}/${name}.txt"
            xvfb-run -a -s "-screen 0 1280x720x24"
            "${EXE}" --seed 31 --data-dir "${WORK}/${name}-data" --run-for 0.5
-           --record "${WORK}/${name}-run.txt" --dump-state "${WORK}/${name}-windowed.json")
+           ${record_option} --dump-state "${WORK}/${name}-windowed.json")
   set(windowed_output "${last_output}" PARENT_SCOPE)
-  run_game("${EXE}" --replay "${WORK}/${name}-run.txt" --dump-state "${WORK}/${name}-replayed.json")
+  run_game("${EXE}" --replay "${run_file}" --dump-state "${WORK}/${name}-replayed.json")
   file(READ "${WORK}/${name}-windowed.json" windowed)
   file(READ "${WORK}/${name}-replayed.json" replayed)
   if(NOT windowed STREQUAL replayed)
@@ -46,8 +54,10 @@ function(play_windowed name script)
   set(dump "${windowed}" PARENT_SCOPE)
 endfunction()
 
-# The garage's outside addresses, then a drive in the first level, paused.
-play_windowed(level "wait 3.5
+# The garage's outside addresses, then a drive in the first level, paused and resumed by Escape
+# (the level's buttons pressed for the key), then paused by its button; the window's own
+# recording of the run.
+play_windowed(level last-run "wait 3.5
 click Canvas/MainPanel/Garage
 frames 1
 click Canvas/RateUs
@@ -64,6 +74,9 @@ wait 2
 hold d
 wait 0.5
 release d
+key escape
+wait 0.3
+key escape
 wait 1
 release w
 click Canvas/PauseButton
@@ -72,6 +85,9 @@ wait 0.3
 string(JSON scene GET "${dump}" scene name)
 if(NOT scene STREQUAL "Mode1")
   message(FATAL_ERROR "the windowed run never reached the level: it ended in ${scene}")
+endif()
+if(NOT dump MATCHES "level_startedGameResume_0")
+  message(FATAL_ERROR "Escape did not pause and resume the windowed run")
 endif()
 string(JSON opened LENGTH "${dump}" shell opened)
 file(STRINGS "${WORK}/opened.txt" launched)
@@ -82,7 +98,7 @@ if(NOT opened EQUAL 2 OR NOT launched_count EQUAL 2)
 endif()
 
 # The character showcase: its own GUI buttons (drawn by the window's GUI), and two screenshots.
-play_windowed(showcase "wait 3.5
+play_windowed(showcase record "wait 3.5
 click Canvas/MainPanel/Showcase
 frames 1
 key s

@@ -14,6 +14,10 @@ public:
     // Taken inside the frame being run (a GUI button clicked in this frame's pass): a replay asks
     // for it before that frame.
     virtual void note_in_frame(std::string event) = 0;
+    // A press the game's own code made ("click Canvas/PauseButton" for the Escape key): the
+    // player's input was what caused it, which is noted already, so a recorder leaves it out.
+    // A replay of a recording from before this was told apart listens for it.
+    virtual void note_caused(std::string /*event*/) {}
 };
 
 }  // namespace eng

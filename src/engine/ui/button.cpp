@@ -14,6 +14,13 @@ bool Button::click() {
     return true;
 }
 
+bool Button::invoke() {
+    if (!clickable()) return false;
+    if (auto* journal = world().service<InputJournal>()) journal->note_caused("click " + game_object().path());
+    run_bindings(on_click);
+    return true;
+}
+
 }  // namespace eng
 
 ENG_TYPE_AS(eng::Button, Button,

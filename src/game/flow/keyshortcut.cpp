@@ -18,5 +18,5 @@ void keyshortcut::frame() {
     const std::string key = eng::user_settings(world()).key_for(action);
     if (key.empty() || !eng::input::key_down(world(), key)) return;
     for (auto& button : buttons)
-        if (button && button->click()) return;
+        if (button && button->invoke()) return;
 }
