@@ -229,6 +229,33 @@ TEST_F(LevelWorld, DelayPaysOnlyForACompletion) {
     EXPECT_EQ(store().get_int("Unlock_levels1"), 1);
 }
 
+// "delay_fail" is reachable by name too: a level in play, or one already won, shows no fail
+// panel and keeps running; only a failure of this run shows it.
+TEST_F(LevelWorld, DelayFailShowsThePanelOnlyForAFailure) {
+    const eng::OperationInfo* delay_fail = nullptr;
+    struct Case {
+        const char* name;
+        void (*before)(GamePlayController&);
+        bool panel;
+    } cases[] = {{"in play", [](GamePlayController&) {}, false},
+                 {"won", [](GamePlayController& g) { g.Level_complete(); }, false},
+                 {"failed", [](GamePlayController& g) { g.Level_fail(); }, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_level(0);
+        delay_fail = scene.controller->type().find_operation("delay_fail");
+        ASSERT_NE(delay_fail, nullptr);
+        c.before(*scene.controller);
+        const long failures = count_event("level_started_LevelFailed_0");
+        eng::LogCapture log;
+        delay_fail->call(*scene.controller, {});
+        EXPECT_EQ(scene.fail_panel->active_self(), c.panel);
+        EXPECT_EQ(world->time_scale(), c.panel ? 0.0f : 1.0f);
+        EXPECT_EQ(log.contains("delay_fail without a failed level"), !c.panel);
+        EXPECT_EQ(count_event("level_started_LevelFailed_0"), failures) << "no event of its own";
+    }
+}
+
 TEST_F(LevelWorld, CompletionAsksForAnAdAtOnceAndPaysTwoSecondsLater) {
     open_level(0);
     std::size_t ads_before = ads_shown();

@@ -14,6 +14,7 @@
 #include "game/flow/leveltimer.hpp"
 #include "platform/class_state.hpp"
 #include "platform/log.hpp"
+#include "platform/physics.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 #include "platform/world.hpp"
@@ -115,6 +116,35 @@ inline void build_level(eng::World& world, LevelScene& scene, const LevelOptions
     }
     scene.kill_text = &world.create_object("KillCounter").add_component<eng::Text>();
     scene.kills->counter_player = scene.kill_text;
+}
+
+struct Chain {
+    std::vector<eng::GameObject*> triggers;
+};
+
+// A chain of `length` triggers of one kind, only the first active, as a scene lays one out.
+template <class Trigger>
+Chain build_chain(eng::World& world, int length) {
+    Chain chain;
+    eng::World::CreationBatch batch(world);
+    for (int i = 0; i < length; ++i) {
+        auto& o = world.create_object("Trigger" + std::to_string(i));
+        o.add_component<Trigger>();
+        chain.triggers.push_back(&o);
+    }
+    for (int i = 0; i + 1 < length; ++i) {
+        chain.triggers[static_cast<std::size_t>(i)]->template get_component<Trigger>()->NextCheckPoint =
+            *chain.triggers[static_cast<std::size_t>(i) + 1];
+        chain.triggers[static_cast<std::size_t>(i) + 1]->set_active(false);
+    }
+    return chain;
+}
+
+// A collider on an object of its own with `tag`, to enter triggers with.
+inline eng::Collider& car_collider(eng::World& world, const char* tag) {
+    auto& car = world.create_object(std::string("Car-") + tag);
+    car.set_tag(tag);
+    return car.add_component<eng::BoxCollider>();
 }
 
 class LevelWorld : public ::testing::Test {

@@ -7,7 +7,10 @@
 
 namespace {
 
+using level_test::Chain;
 using level_test::LevelWorld;
+using level_test::build_chain;
+using level_test::car_collider;
 
 TEST_F(LevelWorld, KillCounterCompletesOnceAtTheTarget) {
     eng::LogCapture log;
@@ -46,33 +49,6 @@ TEST_F(LevelWorld, OutOfRangeModeAndLevelAreClampedForTheObjective) {
     EXPECT_EQ(scene.kills->no_kills, 0) << "the last entry's target";
     EXPECT_TRUE(log.contains("mode_env 9 is outside 0..3"));
     EXPECT_TRUE(log.contains("Selected_level 7 is outside 0..2"));
-}
-
-struct Chain {
-    std::vector<eng::GameObject*> triggers;
-};
-
-template <class Trigger>
-Chain build_chain(eng::World& world, int length) {
-    Chain chain;
-    eng::World::CreationBatch batch(world);
-    for (int i = 0; i < length; ++i) {
-        auto& o = world.create_object("Trigger" + std::to_string(i));
-        o.add_component<Trigger>();
-        chain.triggers.push_back(&o);
-    }
-    for (int i = 0; i + 1 < length; ++i) {
-        chain.triggers[static_cast<std::size_t>(i)]->template get_component<Trigger>()->NextCheckPoint =
-            *chain.triggers[static_cast<std::size_t>(i) + 1];
-        chain.triggers[static_cast<std::size_t>(i) + 1]->set_active(false);
-    }
-    return chain;
-}
-
-eng::Collider& car_collider(eng::World& world, const char* tag) {
-    auto& car = world.create_object(std::string("Car-") + tag);
-    car.set_tag(tag);
-    return car.add_component<eng::BoxCollider>();
 }
 
 TEST_F(LevelWorld, ThreeTriggerChainCompletesAtItsLastTrigger) {

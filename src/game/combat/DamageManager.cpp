@@ -70,7 +70,7 @@ void DamageManager::Dead() {
     else
         world().destroy(o);
     if (player_obj) {
-        GamePlayController::gm->Level_fail();
+        GamePlayController::gm->lose_player_car();
         if (mode2_obj) gp_manager::instance->Level_Fail();
     } else if (mode2_obj) {
         gp_manager::instance->Kill_Counter();

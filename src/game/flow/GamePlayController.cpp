@@ -58,6 +58,8 @@ ENG_TYPE(GamePlayController,
          t.state("randomno", &GamePlayController::randomno);
          t.state("result_shown", &GamePlayController::result_shown);
          t.state("completion_paid", &GamePlayController::completion_paid);
+         t.state("player_car_destroyed", &GamePlayController::player_car_destroyed);
+         t.state("completion_waiting", &GamePlayController::completion_waiting);
          t.op("Level_complete", &GamePlayController::Level_complete);
          t.op("Level_fail", &GamePlayController::Level_fail);
          t.op("Unlock_levels", &GamePlayController::Unlock_levels);
@@ -133,6 +135,7 @@ eng::Sequence GamePlayController::playscene(eng::ObjectRef current_car) {
 }
 
 void GamePlayController::Level_complete() {
+    if (outcome == Outcome::failed && !result_shown) completion_waiting = true;
     if (outcome != Outcome::playing) return;
     outcome = Outcome::completed;
     invoke("delay", complete_panel_delay);
@@ -191,17 +194,36 @@ void GamePlayController::Level_fail() {
 }
 
 void GamePlayController::delay_fail() {
+    // Reachable by name like "delay": without a failure of this run it shows no panel and
+    // freezes nothing.
+    if (outcome != Outcome::failed) {
+        eng::Log::warning("GamePlayController: delay_fail without a failed level; no panel shown");
+        return;
+    }
     level_fail->set_active(true);
     result_shown = true;
     world().set_time_scale(0);
 }
 
+void GamePlayController::lose_player_car() {
+    player_car_destroyed = true;
+    Level_fail();
+}
+
+bool GamePlayController::may_reopen_after_time_out() const {
+    return outcome == Outcome::failed && !player_car_destroyed;
+}
+
 void GamePlayController::reopen_after_time_out() {
-    if (outcome != Outcome::failed) return;
+    if (!may_reopen_after_time_out()) return;
     outcome = Outcome::playing;
     result_shown = false;
     cancel_invoke("delay_fail");
     level_fail->set_active(false);
+    if (completion_waiting) {
+        completion_waiting = false;
+        Level_complete();
+    }
 }
 
 void GamePlayController::Home() {

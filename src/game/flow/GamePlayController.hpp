@@ -41,6 +41,13 @@ public:
     bool result_shown = false;
     // The 300 coins and the unlock of a completed run have been written.
     bool completion_paid = false;
+    // The player's car was destroyed in this run: the level is lost for good, whichever end
+    // report came first, so the extra minute never reopens it.
+    bool player_car_destroyed = false;
+    // A completion reported while the fail panel was on its way (the finish crossed or the kill
+    // target met just after a time-out). Its trigger has retired and the kill count has passed
+    // the target, so it is kept here and takes effect if the extra minute reopens the level.
+    bool completion_waiting = false;
 
     static constexpr float complete_panel_delay = 2.0f;
     static constexpr float fail_panel_delay = 0.5f;
@@ -60,7 +67,12 @@ public:
     void Game_Pause();
     void Resume_game();
 
-    // The watch-video extension gives a level that failed for time another go.
+    // The damage receiver of the player's car reports its death here; the level fails with it.
+    void lose_player_car();
+
+    // The watch-video extension gives a level that failed for time another go, unless the
+    // player's car was destroyed meanwhile.
+    bool may_reopen_after_time_out() const;
     void reopen_after_time_out();
 
     void delay();

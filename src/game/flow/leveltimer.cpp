@@ -97,13 +97,20 @@ void leveltimer::frame() {
         }
         counter = 1;
     }
+    // The player's car destroyed before the fail panel shows ends the level for good: the
+    // offer of another minute goes with it.
+    if (failed_level_for_time && gm_controller && !gm_controller->may_reopen_after_time_out()) {
+        failed_level_for_time = false;
+        if (watch_offer) watch_offer->set_active(false);
+    }
     if (time) time->text = format_time(Minutes, Seconds);
 }
 
 void leveltimer::OnWatchclick() {
     // The fail panel offers the dialog however the level was lost; the minute is only for a
     // countdown that ran out, since a running one would tick twice as fast beside a second chain.
-    const bool lost_to_the_clock = counter == 1 && failed_level_for_time;
+    const bool lost_to_the_clock =
+        counter == 1 && failed_level_for_time && gm_controller && gm_controller->may_reopen_after_time_out();
     if (lost_to_the_clock) {
         Minutes = 1;
         world().set_time_scale(1);
@@ -112,7 +119,7 @@ void leveltimer::OnWatchclick() {
     if (watchvideodialog) watchvideodialog->set_active(false);
     if (watch_offer) watch_offer->set_active(false);
     // The extra minute reopens the level, so its next time-out fails it again.
-    if (lost_to_the_clock && gm_controller) {
+    if (lost_to_the_clock) {
         gm_controller->reopen_after_time_out();
         failed_level_for_time = false;
         counter = 0;
