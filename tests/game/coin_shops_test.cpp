@@ -47,6 +47,7 @@ protected:
     }
     int price_shown() { return std::stoi(component<eng::Text>("Canvas/Price/Value").text); }
     std::string coins_shown() { return component<eng::Text>("Canvas/Coins/Value").text; }
+    std::string notice_shown() { return component<eng::Text>("Canvas/SaveNotice").text; }
 };
 
 class ShopFailedSave : public Shop {};
@@ -69,8 +70,10 @@ TEST_P(ShopFailedSave, LeavesCoinsOwnershipChoiceAndScreenAsTheyWereWhicheverWri
         EXPECT_EQ(coins_shown(), "5000");
         EXPECT_TRUE(active("Canvas/Buy"));
         EXPECT_FALSE(active("Canvas/Choose"));
+        EXPECT_EQ(notice_shown(), "The purchase could not be saved") << "a Buy button that does nothing, silently";
 
         buy();  // the store works again
+        EXPECT_EQ(notice_shown(), "");
         EXPECT_EQ(store.get_int(keys::total_coins), 5000 - price_shown());
         EXPECT_EQ(store.get_int(c.owned(1)), 1);
         EXPECT_EQ(store.get_int(c.chosen), 1);

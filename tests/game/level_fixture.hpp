@@ -45,6 +45,7 @@ struct LevelScene {
     std::vector<eng::GameObject*> levels;
     std::vector<eng::GameObject*> starts;
     eng::GameObject* complete_panel = nullptr;
+    eng::Text* reward_text = nullptr;  // on the complete panel
     eng::GameObject* fail_panel = nullptr;
     eng::GameObject* watch_dialog = nullptr;
     eng::GameObject* watch_offer = nullptr;  // the fail panel's button that opens the dialog
@@ -94,6 +95,11 @@ inline void build_level(eng::World& world, LevelScene& scene, const LevelOptions
     for (auto* o : {scene.complete_panel, scene.fail_panel, scene.watch_dialog, scene.watch_offer, &minimap})
         o->set_active(false);
     c.level_complete = *scene.complete_panel;
+    auto& reward = world.create_object("Reward");
+    reward.transform().set_parent(&scene.complete_panel->transform());
+    scene.reward_text = &reward.add_component<eng::Text>();
+    scene.reward_text->text = "+300 coins";
+    c.reward_text = scene.reward_text;
     c.level_fail = *scene.fail_panel;
     c.Minimap = minimap;
 

@@ -123,10 +123,15 @@ TEST(SqliteStoreFile, WritesBlockedByAnotherLockFailWithTheKeyLogged) {
         eng::LogCapture log;
         EXPECT_FALSE(store->set_int("total_coins", 20));
         EXPECT_FALSE(store->set_string("agecheck", "x"));
-        ASSERT_EQ(log.lines().size(), 2u);
+        // Each refused key is named; the first refusal also says, once, why nothing may last.
+        ASSERT_EQ(log.lines().size(), 3u) << ::testing::PrintToString(log.texts());
         EXPECT_EQ(log.lines()[0].level, eng::LogLevel::error);
         EXPECT_TRUE(log.lines()[0].text.find("'total_coins'") != std::string::npos) << log.lines()[0].text;
-        EXPECT_TRUE(log.lines()[1].text.find("'agecheck'") != std::string::npos) << log.lines()[1].text;
+        EXPECT_EQ(log.lines()[1].level, eng::LogLevel::warning);
+        EXPECT_EQ(log.lines()[1].text.rfind(store->unsaved_reason(), 0), 0u) << log.lines()[1].text;
+        EXPECT_TRUE(log.lines()[2].text.find("'agecheck'") != std::string::npos) << log.lines()[2].text;
+        EXPECT_EQ(store->unsaved_reason().rfind("Progress cannot be saved: another program holds the save file ", 0), 0u)
+            << store->unsaved_reason();
     }
     {
         eng::LogCapture log;

@@ -1,7 +1,9 @@
 // The store under failing I/O: for every open, write and sync that booting the store, making a
 // change and closing it again asks of the disk, that one (or that one and all after it) fails.
-// The game must go on, say so when the change did not last, and the file must hold the state
-// before the change or the state after it, never a mix, never lose what came before.
+// The game must go on, say so when the change did not last (in the log and in the reason the
+// window paints), and the file must hold the state before the change or the state after it, never
+// a mix, never lose what came before. The store boots from a file closed cleanly, or from one a
+// killed process left with its -wal and -shm beside it.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -77,17 +79,37 @@ const StoreChange changes[] = {
 // Setting up and reading back need no fsync of their own: only the run under faults does.
 const eng::SqliteStoreOptions quick{eng::SqliteStoreOptions::Sync::normal};
 
-void write_entries(const fs::path& file, const Entries& entries) {
-    fs::remove_all(file.parent_path());
-    auto store = eng::open_sqlite_store(file, quick);
-    eng::StoreGroup group(*store);
+void put_entries(eng::Store& store, const Entries& entries) {
+    eng::StoreGroup group(store);
     for (const auto& e : entries) {
         if (const int* i = std::get_if<int>(&e.value))
-            store->set_int(e.key, *i);
+            store.set_int(e.key, *i);
         else
-            store->set_string(e.key, std::get<std::string>(e.value));
+            store.set_string(e.key, std::get<std::string>(e.value));
     }
     ASSERT_TRUE(group.commit());
+}
+
+enum class Boot { after_a_clean_quit, after_a_crash };
+
+// The saved game as the last run left it: closed, or killed with the entries only in the -wal.
+void write_entries(const fs::path& file, const Entries& entries, Boot boot) {
+    fs::remove_all(file.parent_path());
+    if (boot == Boot::after_a_clean_quit) {
+        put_entries(*eng::open_sqlite_store(file, quick), entries);
+        return;
+    }
+    const fs::path live = file.parent_path().parent_path() / "live" / file.filename();
+    fs::remove_all(live.parent_path());
+    fs::create_directories(file.parent_path());
+    {
+        auto store = eng::open_sqlite_store(live, quick);
+        put_entries(*store, entries);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::copy_file(live.string() + suffix, file.string() + suffix, fs::copy_options::overwrite_existing);
+    }
+    fs::remove_all(live.parent_path());
+    ASSERT_TRUE(fs::exists(file.string() + "-wal") && fs::exists(file.string() + "-shm"));
 }
 
 std::string describe(const Entries& entries) {
@@ -102,7 +124,8 @@ std::string describe(const Entries& entries) {
 
 struct Outcome {
     bool kept = false;         // what the change reported
-    bool says_unsaved = false; // the store told the player nothing lasts
+    bool from_file = false;    // the run read the file (not the memory stand-in)
+    bool says_unsaved = false; // the store tells the player, after the change, that it did not last
     Entries seen_in_run;       // what the game reads right after the change
     Entries on_disk;           // what the next boot reads
     bool warned = false;
@@ -115,6 +138,7 @@ Outcome play(const fs::path& file, const StoreChange& change, FaultVfs& vfs) {
     eng::LogCapture log;
     {
         auto store = eng::open_sqlite_store(file);
+        outcome.from_file = dynamic_cast<eng::SqliteStore*>(store.get()) != nullptr;
         outcome.kept = change.apply(*store);
         outcome.seen_in_run = store->entries();
         outcome.says_unsaved = !store->unsaved_reason().empty();
@@ -133,9 +157,11 @@ TEST(StoreIoFaults, EveryFailedOpenWriteOrSyncLeavesTheStateBeforeOrAfterAndIsNe
     const fs::path file = scratch / "data" / "prefs.sqlite3";
     FaultVfs vfs;
     int faults_injected = 0;
+    for (const Boot boot : {Boot::after_a_clean_quit, Boot::after_a_crash})
     for (const auto& change : changes) {
+        SCOPED_TRACE(boot == Boot::after_a_crash ? "boot after a crash" : "boot after a clean quit");
         SCOPED_TRACE(change.name);
-        write_entries(file, change.before);
+        write_entries(file, change.before, boot);
         vfs.arm(FaultVfs::any, 0, false);  // count only
         const Outcome clean = play(file, change, vfs);
         ASSERT_TRUE(clean.kept);
@@ -152,15 +178,16 @@ TEST(StoreIoFaults, EveryFailedOpenWriteOrSyncLeavesTheStateBeforeOrAfterAndIsNe
                     SCOPED_TRACE(::testing::Message() << (kind == FaultVfs::open ? "open" : kind == FaultVfs::write ? "write" : "sync")
                                                       << " " << nth << " of " << count
                                                       << (persist ? ", and every later one" : ", once"));
-                    write_entries(file, change.before);
+                    write_entries(file, change.before, boot);
                     vfs.arm(kind, nth, persist);
                     const Outcome got = play(file, change, vfs);
                     ++faults_injected;
 
                     EXPECT_TRUE(got.on_disk == change.before || got.on_disk == change.after) << describe(got.on_disk);
-                    if (got.says_unsaved) {
+                    if (!got.from_file) {
                         // No file could be opened at all: the run plays from memory, and says so.
                         EXPECT_TRUE(got.warned);
+                        EXPECT_TRUE(got.says_unsaved);
                     } else {
                         EXPECT_TRUE(got.seen_in_run == change.before || got.seen_in_run == change.after)
                             << describe(got.seen_in_run);
@@ -170,6 +197,7 @@ TEST(StoreIoFaults, EveryFailedOpenWriteOrSyncLeavesTheStateBeforeOrAfterAndIsNe
                     }
                     if (!got.kept) {
                         EXPECT_TRUE(got.warned) << "a refused change without a word";
+                        EXPECT_TRUE(got.says_unsaved) << "a refused change, and the window shows no warning";
                     }
                     if (got.on_disk == change.before) {
                         EXPECT_TRUE(got.warned) << "progress lost without a word";
@@ -182,6 +210,37 @@ TEST(StoreIoFaults, EveryFailedOpenWriteOrSyncLeavesTheStateBeforeOrAfterAndIsNe
     }
     RecordProperty("faults_injected", faults_injected);
     std::printf("faults injected: %d\n", faults_injected);
+}
+
+// A disk that starts failing while the game runs: the first refused write names the reason the
+// window paints, once in the log, and the reason stays when later writes land again, since the
+// refused change is still lost.
+TEST(StoreIoFaults, AWriteRefusedMidRunSaysWhyOnceAndKeepsSayingIt) {
+    ScratchDir scratch;
+    const fs::path file = scratch / "data" / "prefs.sqlite3";
+    FaultVfs vfs;
+    auto store = eng::open_sqlite_store(file, quick);
+    ASSERT_TRUE(store->set_int("total_coins", 900));
+    ASSERT_EQ(store->unsaved_reason(), "");
+
+    eng::LogCapture log;
+    vfs.arm(FaultVfs::write, 1, true);
+    EXPECT_FALSE(store->set_int("total_coins", 1200));
+    const std::string reason = store->unsaved_reason();
+    EXPECT_EQ(reason.rfind("Progress cannot be saved: the save file " + file.string() + " cannot be written. ", 0), 0u)
+        << reason;
+    EXPECT_FALSE(buy_a_car(*store)) << "a group on the failing disk";
+    EXPECT_EQ(store->unsaved_reason(), reason);
+    int warnings = 0;
+    for (const auto& line : log.lines())
+        if (line.level == eng::LogLevel::warning && line.text.rfind(reason, 0) == 0) ++warnings;
+    EXPECT_EQ(warnings, 1) << ::testing::PrintToString(log.texts());
+
+    vfs.disarm();
+    EXPECT_TRUE(store->set_int("Selected_level", 1));
+    EXPECT_EQ(store->unsaved_reason(), reason) << "the refused change is still lost";
+    EXPECT_EQ(store->get_int("total_coins"), 900);
+    store.reset();
 }
 
 }  // namespace

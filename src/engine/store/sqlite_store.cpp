@@ -259,6 +259,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open_read_only(const fs::path& file, s
         }
         if (!store->prepare_statements(error.reason)) continue;
         store->unsaved_reason_ = std::move(unsaved_reason);
+        store->read_only_ = true;
         return store;
     }
     return nullptr;
@@ -358,6 +359,7 @@ bool SqliteStore::write(std::string_view key, Bind bind_value) {
     bind_value(upsert_.get());
     if (sqlite3_step(upsert_.get()) == SQLITE_DONE) return true;
     Log::error(fmt::format("store {}: cannot write key '{}': {}", file_.string(), key, sqlite3_errmsg(db_)));
+    note_refused_write();
     if (group_depth_ > 0) {
         // One lost write spoils the whole group: it lands entirely or not at all.
         roll_back_transaction();
@@ -426,6 +428,7 @@ void SqliteStore::begin_group() {
     }
     if (!run(begin_.get())) {
         Log::error(fmt::format("store {}: cannot start a group of writes: {}", file_.string(), sqlite3_errmsg(db_)));
+        note_refused_write();
         group_failed_ = true;
     }
 }
@@ -442,8 +445,20 @@ bool SqliteStore::commit_group() {
     }
     if (run(commit_.get())) return true;
     Log::error(fmt::format("store {}: cannot commit a group of writes: {}", file_.string(), sqlite3_errmsg(db_)));
+    note_refused_write();
     roll_back_transaction();
     return false;
+}
+
+void SqliteStore::note_refused_write() {
+    if (!unsaved_reason_.empty()) return;
+    SqliteStoreOpenError why;
+    why.code = sqlite3_extended_errcode(db_);
+    why.system_errno = sqlite3_system_errno(db_);
+    unsaved_reason_ = fmt::format("Progress cannot be saved: {}. The last change of this run was not kept, and later "
+                                  "ones may not be.",
+                                  unwritable_in_plain_words(file_, why));
+    Log::warning(fmt::format("{} (store {}: {})", unsaved_reason_, file_.string(), sqlite3_errmsg(db_)));
 }
 
 void SqliteStore::rollback_group() {

@@ -56,10 +56,12 @@ public:
     void begin_group() override;
     bool commit_group() override;
     void rollback_group() override;
+    // Set when the store opens read-only, and by the first write that the disk refuses later on
+    // (a full disk, a failing device): from then on the player is told, for the rest of the run.
     std::string unsaved_reason() const override { return unsaved_reason_; }
 
     const std::filesystem::path& file() const { return file_; }
-    bool read_only() const { return !unsaved_reason_.empty(); }
+    bool read_only() const { return read_only_; }
 
 private:
     struct StatementDeleter {
@@ -75,6 +77,9 @@ private:
     bool write(std::string_view key, Bind bind_value);
     bool run(sqlite3_stmt* statement);
     void roll_back_transaction();
+    // A write the disk refused while the store was open: the first one says why, in the log and
+    // in unsaved_reason().
+    void note_refused_write();
 
     std::filesystem::path file_;
     sqlite3* db_;
@@ -87,6 +92,7 @@ private:
     int group_depth_ = 0;
     bool group_failed_ = false;
     std::string unsaved_reason_;
+    bool read_only_ = false;
     bool warned_read_only_ = false;
 };
 

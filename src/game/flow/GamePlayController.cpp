@@ -54,6 +54,7 @@ ENG_TYPE(GamePlayController,
          t.field("health_no", &GamePlayController::health_no);
          t.field("Health_bar", &GamePlayController::Health_bar);
          t.field("total_coins_text", &GamePlayController::total_coins_text);
+         t.field("reward_text", &GamePlayController::reward_text);
          t.field("play_mode", &GamePlayController::play_mode);
          t.state("randomno", &GamePlayController::randomno);
          t.state("result_shown", &GamePlayController::result_shown);
@@ -152,13 +153,14 @@ void GamePlayController::delay() {
     }
     level_complete->set_active(true);
     result_shown = true;
-    pay_for_completion();
+    // The panel never promises coins that the next launch would not find.
+    if (!pay_for_completion() && reward_text) reward_text->text = unsaved_reward_caption;
     if (total_coins_text) total_coins_text->text = std::to_string(world().store().get_int(keys::total_coins));
     world().set_time_scale(0);
 }
 
-void GamePlayController::pay_for_completion() {
-    if (outcome != Outcome::completed || completion_paid) return;
+bool GamePlayController::pay_for_completion() {
+    if (outcome != Outcome::completed || completion_paid) return true;
     completion_paid = true;
     cancel_invoke("delay");
     auto& store = world().store();
@@ -166,7 +168,10 @@ void GamePlayController::pay_for_completion() {
     eng::StoreGroup payment(store);
     store.set_int(keys::total_coins, saved_sum(store.get_int(keys::total_coins), coins_per_level));
     Unlock_levels();
-    payment.commit();
+    if (payment.commit()) return true;
+    eng::Log::error("GamePlayController: the level's " + std::to_string(coins_per_level) +
+                    " coins and unlock could not be saved");
+    return false;
 }
 
 void GamePlayController::Unlock_levels() {

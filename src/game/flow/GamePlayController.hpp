@@ -30,6 +30,8 @@ public:
     eng::Ref<eng::Image> Health_bar;
     // On the complete panel: the balance after this level's reward was paid into it.
     eng::Ref<eng::Text> total_coins_text;
+    // On the complete panel: the reward it announces, replaced when the reward could not be saved.
+    eng::Ref<eng::Text> reward_text;
     bool play_mode = false;
     int randomno = 0;
 
@@ -54,6 +56,7 @@ public:
     static constexpr int coins_per_level = 300;
     static constexpr float companion_ahead_z = 25.0f;
     static constexpr int main_menu_index = 1;
+    static constexpr const char* unsaved_reward_caption = "The reward could not be saved";
 
     void start() override;
 
@@ -81,8 +84,8 @@ public:
 
 private:
     // Pays a completed run once: from the panel's delay, or at once when the player leaves
-    // (Home, Restart) before the panel shows.
-    void pay_for_completion();
+    // (Home, Restart) before the panel shows. False when the store refused the payment.
+    bool pay_for_completion();
     // "Selected_level", clamped into Levels and player_positions the first time it is asked for
     // (one warning), then the same value for the spawn, the unlock rule and every event.
     int chosen_level();

@@ -25,6 +25,7 @@ ENG_TYPE(GunSelection,
          t.field("nogerms", &GunSelection::nogerms);
          t.field("Buy_button", &GunSelection::Buy_button);
          t.field("Next_buuton", &GunSelection::Next_buuton);
+         t.field("save_notice", &GunSelection::save_notice);
          t.op("Next_car", &GunSelection::Next_car);
          t.op("Previous_car", &GunSelection::Previous_car);
          t.op("Buy_Car", &GunSelection::Buy_Car);

@@ -26,6 +26,8 @@ public:
     eng::ClipRef nogerms;
     eng::ObjectRef Buy_button;
     eng::ObjectRef Next_buuton;
+    // Says so when a purchase was refused by the store; empty otherwise.
+    eng::Ref<eng::Text> save_notice;
 
     void start() override;
 

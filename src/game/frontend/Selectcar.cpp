@@ -44,6 +44,7 @@ ENG_TYPE(Selectcar,
          t.field("nogerms", &Selectcar::nogerms);
          t.field("Buy_button", &Selectcar::Buy_button);
          t.field("Next_buuton", &Selectcar::Next_buuton);
+         t.field("save_notice", &Selectcar::save_notice);
          t.op("Next_car", &Selectcar::Next_car);
          t.op("Previous_car", &Selectcar::Previous_car);
          t.op("Buy_Car", &Selectcar::Buy_Car);

@@ -27,6 +27,8 @@ public:
     eng::ClipRef nogerms;
     eng::ObjectRef Buy_button;
     eng::ObjectRef Next_buuton;
+    // Says so when a purchase was refused by the store; empty otherwise.
+    eng::Ref<eng::Text> save_notice;
     std::vector<eng::Ref<eng::MeshRenderer>> carss;
     std::vector<eng::Color> selected_color;
     // The last palette choice of this run; never saved, and no longer shown after a reload.

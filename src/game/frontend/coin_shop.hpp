@@ -23,6 +23,13 @@ struct Keys {
 
 inline bool owned(eng::Store& store, const Keys& keys, int index) { return store.get_int(keys.owned(index)) == 1; }
 
+inline constexpr const char* unsaved_purchase_notice = "The purchase could not be saved";
+
+template <class Shop>
+void show_notice(Shop& shop, const char* notice) {
+    if (shop.save_notice) shop.save_notice->text = notice;
+}
+
 template <class Shop>
 void open(Shop& shop, const Keys& keys) {
     auto& store = shop.world().store();
@@ -42,6 +49,7 @@ void browse(Shop& shop, const Keys& keys, int step) {
     shop.Cars[static_cast<std::size_t>(shop.number_cars)]->set_active(false);
     shop.Cars[static_cast<std::size_t>(to)]->set_active(true);
     shop.count += step;
+    show_notice(shop, "");
     const auto at = static_cast<std::size_t>(shop.count);
     shop.speed->set_fill_amount(shop.speed_value[at]);
     shop.handling->set_fill_amount(shop.handling_value[at]);
@@ -78,8 +86,11 @@ void buy(Shop& shop, const Keys& keys) {
     if (!purchase.commit()) {
         eng::Log::error(std::string(keys.item) + " " + std::to_string(item) +
                         " not bought: the purchase could not be saved");
+        // The Buy button stays, so the player may try again, but never without a word.
+        show_notice(shop, unsaved_purchase_notice);
         return;
     }
+    show_notice(shop, "");
     shop.total_coins->text = std::to_string(store.get_int(keys::total_coins));
     shop.Buy_button->set_active(false);
     shop.Next_buuton->set_active(true);
