@@ -43,6 +43,27 @@ bool parse_float(std::string_view text, float& out) {
     return true;
 }
 
+// Saved keys and strings as JSON strings; bytes that are not UTF-8 become U+FFFD.
+std::string json_text(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+enum class LineRead { line, end, too_long };
+
+// One line without its '\n'. A line longer than `limit` is not read on: a damaged file never
+// makes the reader hold more than that.
+LineRead read_line(std::istream& in, std::string& line, std::size_t limit) {
+    line.clear();
+    std::streambuf& buffer = *in.rdbuf();
+    for (bool any = false;; any = true) {
+        int c = buffer.sbumpc();
+        if (c == std::char_traits<char>::eof()) return any ? LineRead::line : LineRead::end;
+        if (c == '\n') return LineRead::line;
+        if (line.size() == limit) return LineRead::too_long;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
 std::string utc_stamp() {
     auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm tm{};
@@ -67,13 +88,21 @@ RunRecorder* RunRecorder::attach(eng::World& world, const std::filesystem::path&
     }
     out << header_line(Recording::current_format) << '\n' << "seed " << seed << '\n';
     for (const auto& entry : saved_game) {
+        std::string line;
         if (const int* i = std::get_if<int>(&entry.value))
-            out << "pref int " << nlohmann::json(entry.key).dump() << ' ' << *i << '\n';
+            line = fmt::format("pref int {} {}", json_text(entry.key), *i);
         else
-            out << "pref string " << nlohmann::json(entry.key).dump() << ' '
-                << nlohmann::json(std::get<std::string>(entry.value)).dump(-1, ' ', false,
-                                                                            nlohmann::json::error_handler_t::replace)
-                << '\n';
+            line = fmt::format("pref string {} {}", json_text(entry.key), json_text(std::get<std::string>(entry.value)));
+        // A reader refuses longer lines, so such a recording could never be replayed.
+        if (line.size() > Recording::longest_line) {
+            error = fmt::format("cannot record this run to {}: the saved value \"{}\" is longer than the {} MiB a "
+                                "recording holds on a line",
+                                file.string(), entry.key.substr(0, 200), Recording::longest_line >> 20);
+            out.close();
+            std::filesystem::remove(file, ec);
+            return nullptr;
+        }
+        out << line << '\n';
     }
     out.flush();
     if (!out) {
@@ -168,10 +197,12 @@ std::optional<Recording> read_recording(const std::filesystem::path& file, std::
         error = fmt::format("{}:{}: {}", file.string(), number, why);
         return std::nullopt;
     };
-    constexpr std::size_t longest_line = 64 * 1024;
-    while (std::getline(in, line)) {
+    for (;;) {
+        LineRead read = read_line(in, line, Recording::longest_line);
+        if (read == LineRead::end) break;
         ++number;
-        if (line.size() > longest_line) return fail("the line is longer than 64 KiB");
+        if (read == LineRead::too_long)
+            return fail(fmt::format("the line is longer than {} MiB", Recording::longest_line >> 20));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (number == 1) {
             std::string_view format = std::string_view(line).substr(0, header_start.size()) == header_start

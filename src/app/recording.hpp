@@ -65,6 +65,9 @@ struct Recording {
     // Format 1 also held each press the game made for a key (Escape pressing the pause button)
     // as a click of the player's, a frame after the key.
     static constexpr int current_format = 2;
+    // The longest line a recording may have: room for a saved string of several megabytes,
+    // which the recorder writes on one line, and still a bound on a damaged file.
+    static constexpr std::size_t longest_line = 64u << 20;
     struct Event {
         int line = 0;
         std::string text;  // one event line, as written

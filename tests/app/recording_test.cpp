@@ -122,4 +122,49 @@ TEST(Recording, AFormatOneReplaySkipsOnlyTheClicksOfPressesTheGameMade) {
     EXPECT_FALSE(filter->skips("click PauseButton")) << "a replayed click is no press of the game's";
 }
 
+// The saved game goes into a recording whole, however long a saved string is, and comes back as
+// it was: quotes, backslashes, line breaks and control characters included.
+TEST(Recording, LongSavedStringsAreWrittenOnOneLineAndReadBack) {
+    std::string long_text;
+    for (int i = 0; long_text.size() < 300 * 1024; ++i) long_text += "caf\u00e9 \"q\" \\ \n\r\t\x01 " + std::to_string(i);
+    const std::vector<eng::StoreEntry> saved = {
+        {"total_coins", 300}, {"Name", long_text}, {std::string(70 * 1024, 'k'), std::string("short")}};
+    auto file = std::filesystem::temp_directory_path() / ("tr_recording_long_" + std::to_string(::getpid()) + ".txt");
+    std::string error;
+    {
+        eng::World world;
+        auto* recorder = app::RunRecorder::attach(world, file, 9, saved, error);
+        ASSERT_NE(recorder, nullptr) << error;
+        world.step(1.0 / 60);
+        recorder->finish();
+    }
+    auto rec = app::read_recording(file, error);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(rec) << error;
+    ASSERT_EQ(rec->saved_game.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(rec->saved_game[i].key, saved[i].key);
+        EXPECT_EQ(rec->saved_game[i].value, saved[i].value) << "saved value " << i;
+    }
+    EXPECT_EQ(rec->frames.size(), 1u);
+    EXPECT_TRUE(rec->complete);
+}
+
+// Past what a line may hold, the reader stops at the line without reading it whole, and the
+// recorder refuses to start a recording no reader would take, naming the saved value.
+TEST(Recording, ALineBeyondTheBoundIsRefusedOnBothSides) {
+    const std::string too_long(app::Recording::longest_line, 'x');
+    EXPECT_NE(read_error(head + "pref string \"Name\" \"" + too_long + "\"\nend\n").find(":3: the line is longer than 64 MiB"),
+              std::string::npos);
+
+    auto file = std::filesystem::temp_directory_path() / ("tr_recording_refused_" + std::to_string(::getpid()) + ".txt");
+    std::string error;
+    eng::World world;
+    EXPECT_EQ(app::RunRecorder::attach(world, file, 9, {{"total_coins", 5}, {"Name", too_long}}, error), nullptr);
+    EXPECT_NE(error.find("the saved value \"Name\" is longer than the 64 MiB a recording holds on a line"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(std::filesystem::exists(file)) << "no recording that cannot be replayed is left";
+}
+
 }  // namespace

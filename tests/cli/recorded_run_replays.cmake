@@ -14,8 +14,10 @@ function(run_game expected_code)
   set(last_output "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-# Progress from earlier runs, which the recording must carry.
-file(WRITE "${WORK}/progress.txt" "set-int total_coins 900\nset-int Unlock_levels 2\n")
+# Progress from earlier runs, which the recording must carry, a saved string longer than 64 KiB
+# among it.
+string(REPEAT "long\\\"name" 10000 long_name)
+file(WRITE "${WORK}/progress.txt" "set-int total_coins 900\nset-int Unlock_levels 2\nset-string Notes \"${long_name}\"\n")
 run_game(0 --headless --data-dir "${WORK}/data" --script "${WORK}/progress.txt")
 
 # Only what a player does: waits, presses and keys. Escape pauses and resumes through the
@@ -50,8 +52,11 @@ if(NOT recorded STREQUAL replayed)
   message(FATAL_ERROR "the replay ended in another state than the recorded run:\n${difference}")
 endif()
 string(JSON coins GET "${replayed}" prefs total_coins)
-if(NOT coins EQUAL 900)
-  message(FATAL_ERROR "the replay did not start from the recorded saved game: total_coins ${coins}")
+string(JSON notes GET "${replayed}" prefs Notes)
+string(LENGTH "${notes}" notes_length)
+if(NOT coins EQUAL 900 OR NOT notes_length EQUAL 90000)
+  message(FATAL_ERROR "the replay did not start from the recorded saved game: total_coins ${coins}, "
+                      "Notes ${notes_length} characters")
 endif()
 string(JSON scene GET "${replayed}" scene name)
 if(NOT scene STREQUAL "Mode1")
