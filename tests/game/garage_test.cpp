@@ -38,11 +38,14 @@ TEST_P(GarageFailedSave, LeavesGemsFlagAndScreenAsTheyWere) {
     EXPECT_TRUE(active("Canvas/Buy"));
     EXPECT_TRUE(active("Canvas/LockStates/LockState2/Locked"));
     EXPECT_EQ(log_count("not bought: the purchase could not be saved"), 1u);
+    EXPECT_EQ(component<eng::Text>("Canvas/SaveNotice").text, "The purchase could not be saved")
+        << "a Buy button that does nothing, silently";
 
     // The next press, with the store working again, buys it.
     garage().OnBuyClick();
     EXPECT_EQ(store.get_int(keys::gemsvalue), 8500);
     EXPECT_EQ(store.get_int(keys::garage_car[1]), 1);
+    EXPECT_EQ(component<eng::Text>("Canvas/SaveNotice").text, "");
 }
 
 // The purchase writes two keys: either failing keeps both out.

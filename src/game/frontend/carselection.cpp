@@ -59,6 +59,7 @@ ENG_TYPE(carselection,
          t.field("loading", &carselection::loading);
          t.field("carepuipandbuybutton", &carselection::carepuipandbuybutton);
          t.field("carunlocklockbutton", &carselection::carunlocklockbutton);
+         t.field("save_notice", &carselection::save_notice);
          t.state("musicvalue", &carselection::musicvalue);
          t.state("controlvalue", &carselection::controlvalue);
          t.state("equipvalue", &carselection::equipvalue);
@@ -140,6 +141,7 @@ void carselection::onselectcar(int carvalue) {
     carunlocklockbutton[static_cast<std::size_t>(showcarvalue)]->set_active(false);
     Cars[static_cast<std::size_t>(showcarvalue)]->set_active(false);
     showcarvalue = carvalue;
+    show_notice("");
     set_equip_caption(carvalue == equipvalue ? "Already Equiped" : "Equip This Car");
     carunlocklockbutton[static_cast<std::size_t>(carvalue)]->set_active(true);
     Cars[static_cast<std::size_t>(carvalue)]->set_active(true);
@@ -168,8 +170,11 @@ void carselection::OnBuyClick() {
     store.set_int(key, 1);
     if (!purchase.commit()) {
         eng::Log::error("garage car " + std::to_string(car) + " not bought: the purchase could not be saved");
+        // The Buy button stays, so the player may try again, but never without a word.
+        show_notice(unsaved_purchase_notice);
         return;
     }
+    show_notice("");
     play(carunlocked);
     Gemsvalue = balance;
     *flag_of(car) = 1;
@@ -177,6 +182,10 @@ void carselection::OnBuyClick() {
     show_buy_button(false);
     marker(car, locked_marker).set_active(false);
     marker(car, unlocked_marker).set_active(true);
+}
+
+void carselection::show_notice(const char* notice) {
+    if (save_notice) save_notice->text = notice;
 }
 
 void carselection::OnEquipCar() {

@@ -19,6 +19,7 @@ public:
     static constexpr int video_gems = 100;
     static constexpr int opening_gems = 10000;
     static constexpr float back_delay = 1.5f;
+    static constexpr const char* unsaved_purchase_notice = "The purchase could not be saved";
 
     int animvalue = 0;
     eng::ClipRef carunlocked;
@@ -34,6 +35,8 @@ public:
     eng::ObjectRef loading;
     std::vector<eng::ObjectRef> carepuipandbuybutton;
     std::vector<eng::ObjectRef> carunlocklockbutton;
+    // Says so when a purchase was refused by the store; empty otherwise.
+    eng::Ref<eng::Text> save_notice;
     int musicvalue = 0;
     int controlvalue = 0;
     int equipvalue = 0;
@@ -61,6 +64,7 @@ private:
     void show_buy_button(bool buy);
     void play(const eng::ClipRef& clip);
     void show_gems();
+    void show_notice(const char* notice);
     int read_equipped(int missing);
     void open_setting_address(const char* setting_key);
 };
