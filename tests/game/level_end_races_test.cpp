@@ -2,7 +2,9 @@
 // checkpoint chain, the kill that meets the target, the player's car destroyed and a failure
 // gate, each arriving first and the other inside its 0.5 s (failure) or 2 s (completion) window
 // before the result panel. For each pair: the outcome, the panel, whether the watch-video minute
-// is offered and the pay; then the minute is asked for as the dialog's Watch button asks.
+// is offered and the pay; then the minute is asked for as the dialog's Watch button asks. The
+// second report comes early in the first one's window (0.1 s after it) or late (0.1 s before
+// its panel).
 #include "game/combat/DamageManager.hpp"
 #include "game/flow/checkpoint.hpp"
 #include "game/flow/checkpoint1.hpp"
@@ -18,11 +20,16 @@ enum class End { time_out, finish, kill_target, car_destroyed, failure_gate };
 
 const char* end_name(End e) {
     switch (e) {
-        case End::time_out: return "TimeOut";
-        case End::finish: return "Finish";
-        case End::kill_target: return "KillTarget";
-        case End::car_destroyed: return "CarDestroyed";
-        case End::failure_gate: return "FailureGate";
+        case End::time_out:
+            return "TimeOut";
+        case End::finish:
+            return "Finish";
+        case End::kill_target:
+            return "KillTarget";
+        case End::car_destroyed:
+            return "CarDestroyed";
+        case End::failure_gate:
+            return "FailureGate";
     }
     return "?";
 }
@@ -42,12 +49,31 @@ struct RaceCase {
     Result after_watch;  // after the dialog's Watch button, offered or not
 };
 
-void PrintTo(const RaceCase& c, std::ostream* os) { *os << end_name(c.first) << " then " << end_name(c.second); }
+void PrintTo(const RaceCase& c, std::ostream* os) {
+    *os << end_name(c.first) << " then " << end_name(c.second);
+}
+
+enum class Gap { early, late };
+
+void PrintTo(Gap g, std::ostream* os) {
+    *os << (g == Gap::early ? "early" : "late");
+}
+
+bool completes(End e) {
+    return e == End::finish || e == End::kill_target;
+}
+
+// Seconds between the two reports: inside the first one's window before its result panel.
+double gap_seconds(End first, Gap gap) {
+    const double window =
+        completes(first) ? GamePlayController::complete_panel_delay : GamePlayController::fail_panel_delay;
+    return gap == Gap::early ? 0.1 : window - 0.1;
+}
 
 // Level 2 of the fixture: 0:05 on the clock and a kill target of 1, so each end can be made to
 // arrive at a chosen moment by the real parts that report it.
-class EndRace : public LevelWorld, public ::testing::WithParamInterface<RaceCase> {
-protected:
+class EndRace : public LevelWorld, public ::testing::WithParamInterface<std::tuple<RaceCase, Gap>> {
+  protected:
     void SetUp() override {
         options.kill_targets = {3, 3, 1};
         open_level(2);
@@ -79,11 +105,21 @@ protected:
     }
     void arrive(End e) {
         switch (e) {
-            case End::time_out: run_until_the_clock_runs_out(); break;
-            case End::finish: finish.triggers[0]->get_component<checkpoint>()->trigger_enter(*player); break;
-            case End::kill_target: enemy->ApplyDamage(1); break;
-            case End::car_destroyed: car->ApplyDamage(1); break;
-            case End::failure_gate: gate.triggers[0]->get_component<checkpoint1>()->trigger_enter(*player); break;
+            case End::time_out:
+                run_until_the_clock_runs_out();
+                break;
+            case End::finish:
+                finish.triggers[0]->get_component<checkpoint>()->trigger_enter(*player);
+                break;
+            case End::kill_target:
+                enemy->ApplyDamage(1);
+                break;
+            case End::car_destroyed:
+                car->ApplyDamage(1);
+                break;
+            case End::failure_gate:
+                gate.triggers[0]->get_component<checkpoint1>()->trigger_enter(*player);
+                break;
         }
     }
     void expect_result(const Result& r, const char* when) {
@@ -104,14 +140,20 @@ protected:
 };
 
 TEST_P(EndRace, OutcomePanelMinuteAndPay) {
-    const RaceCase& c = GetParam();
-    // The clock runs out 5 s after the start; an end that races it arrives 0.2 s before it.
-    seconds(4.8);
-    arrive(c.first);
-    if (c.second == End::time_out) {
-        EXPECT_LE(run_until_the_clock_runs_out(), 0.4) << "inside the first end's window";
+    const auto& [c, gap] = GetParam();
+    const double apart = gap_seconds(c.first, gap);
+    // The clock runs out 5 s after the start: an end that races it arrives `apart` before; a
+    // pair without it races at 1 s, far from the clock's own end.
+    if (c.first == End::time_out) {
+        run_until_the_clock_runs_out();
     } else {
-        seconds(0.2);
+        seconds(c.second == End::time_out ? 5.0 - apart : 1.0);
+        arrive(c.first);
+    }
+    if (c.second == End::time_out) {
+        EXPECT_NEAR(run_until_the_clock_runs_out(), apart, 0.05) << "inside the first end's window";
+    } else {
+        seconds(apart);
         arrive(c.second);
     }
     seconds(2.5);
@@ -126,7 +168,8 @@ TEST_P(EndRace, OutcomePanelMinuteAndPay) {
     world->set_time_scale(1);
     seconds(3);
     EXPECT_EQ(store().get_int("total_coins"), c.after_watch.coins);
-    EXPECT_EQ(count_event("level_started_LevelCompleted_2"), c.after_watch.outcome == Outcome::completed ? 1 : 0);
+    EXPECT_EQ(count_event("level_started_LevelCompleted_2"),
+              c.after_watch.outcome == Outcome::completed ? 1 : 0);
 }
 
 constexpr Result won{Outcome::completed, Panel::complete, 300};
@@ -137,30 +180,34 @@ constexpr Result reopened{Outcome::playing, Panel::none, 0};
 // for time is offered the minute. The minute then delivers a completion refused in the failure's
 // window at once, so the finish or the kill is not lost with its retired trigger or passed target;
 // a car destroyed in the window is never offered the minute.
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, EndRace,
-    ::testing::Values(RaceCase{End::time_out, End::finish, lost, true, won},
-                      RaceCase{End::time_out, End::kill_target, lost, true, won},
-                      RaceCase{End::time_out, End::car_destroyed, lost, false, lost},
-                      RaceCase{End::time_out, End::failure_gate, lost, true, reopened},
-                      RaceCase{End::finish, End::time_out, won, false, won},
-                      RaceCase{End::finish, End::kill_target, won, false, won},
-                      RaceCase{End::finish, End::car_destroyed, won, false, won},
-                      RaceCase{End::finish, End::failure_gate, won, false, won},
-                      RaceCase{End::kill_target, End::time_out, won, false, won},
-                      RaceCase{End::kill_target, End::finish, won, false, won},
-                      RaceCase{End::kill_target, End::car_destroyed, won, false, won},
-                      RaceCase{End::kill_target, End::failure_gate, won, false, won},
-                      RaceCase{End::car_destroyed, End::time_out, lost, false, lost},
-                      RaceCase{End::car_destroyed, End::finish, lost, false, lost},
-                      RaceCase{End::car_destroyed, End::kill_target, lost, false, lost},
-                      RaceCase{End::car_destroyed, End::failure_gate, lost, false, lost},
-                      RaceCase{End::failure_gate, End::time_out, lost, false, lost},
-                      RaceCase{End::failure_gate, End::finish, lost, false, lost},
-                      RaceCase{End::failure_gate, End::kill_target, lost, false, lost},
-                      RaceCase{End::failure_gate, End::car_destroyed, lost, false, lost}),
-    [](const auto& param_info) {
-        return std::string(end_name(param_info.param.first)) + "_then_" + end_name(param_info.param.second);
-    });
+const RaceCase race_cases[] = {RaceCase{End::time_out, End::finish, lost, true, won},
+                               RaceCase{End::time_out, End::kill_target, lost, true, won},
+                               RaceCase{End::time_out, End::car_destroyed, lost, false, lost},
+                               RaceCase{End::time_out, End::failure_gate, lost, true, reopened},
+                               RaceCase{End::finish, End::time_out, won, false, won},
+                               RaceCase{End::finish, End::kill_target, won, false, won},
+                               RaceCase{End::finish, End::car_destroyed, won, false, won},
+                               RaceCase{End::finish, End::failure_gate, won, false, won},
+                               RaceCase{End::kill_target, End::time_out, won, false, won},
+                               RaceCase{End::kill_target, End::finish, won, false, won},
+                               RaceCase{End::kill_target, End::car_destroyed, won, false, won},
+                               RaceCase{End::kill_target, End::failure_gate, won, false, won},
+                               RaceCase{End::car_destroyed, End::time_out, lost, false, lost},
+                               RaceCase{End::car_destroyed, End::finish, lost, false, lost},
+                               RaceCase{End::car_destroyed, End::kill_target, lost, false, lost},
+                               RaceCase{End::car_destroyed, End::failure_gate, lost, false, lost},
+                               RaceCase{End::failure_gate, End::time_out, lost, false, lost},
+                               RaceCase{End::failure_gate, End::finish, lost, false, lost},
+                               RaceCase{End::failure_gate, End::kill_target, lost, false, lost},
+                               RaceCase{End::failure_gate, End::car_destroyed, lost, false, lost}};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, EndRace,
+                         ::testing::Combine(::testing::ValuesIn(race_cases),
+                                            ::testing::Values(Gap::early, Gap::late)),
+                         [](const auto& param_info) {
+                             const RaceCase& c = std::get<0>(param_info.param);
+                             return std::string(end_name(c.first)) + "_then_" + end_name(c.second) +
+                                    (std::get<1>(param_info.param) == Gap::early ? "_early" : "_late");
+                         });
 
 }  // namespace

@@ -7,10 +7,10 @@
 
 namespace {
 
-using level_test::Chain;
-using level_test::LevelWorld;
 using level_test::build_chain;
 using level_test::car_collider;
+using level_test::Chain;
+using level_test::LevelWorld;
 
 TEST_F(LevelWorld, KillCounterCompletesOnceAtTheTarget) {
     eng::LogCapture log;
