@@ -1,7 +1,9 @@
 // The analytics backends: the JSON Lines file, the test backend and the dependency check.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -79,6 +81,78 @@ TEST(JsonLinesAnalytics, RefusesASendItCannotStoreWithAMessageThatSaysWhy) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
         }
     }
+}
+
+// The file may only grow to a few bytes past its size, as on a disk that is about to be full: a
+// write past the limit is cut short (the rest fails with EFBIG instead of ending the process).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : old_signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*old_signal_)(int);
+};
+
+std::vector<std::string> raw_lines(const std::filesystem::path& file) {
+    std::vector<std::string> out;
+    std::istringstream in(ads_test::read_text(file));
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST(JsonLinesAnalytics, AWriteCutShortLeavesNoPartOfItsLineAndTheNextEventIsWhole) {
+    ScratchDir dir;
+    eng::World world;
+    world.set_data_dir(dir.path());
+    auto& backend = install_local_analytics(world);
+    backend.log_event("level_started_LevelRestart_0");
+    const std::string before = ads_test::read_text(backend.file());
+
+    for (rlim_t room : {rlim_t{0}, rlim_t{12}}) {  // no byte fits, or a part of the line
+        SCOPED_TRACE(::testing::Message() << room << " bytes of room");
+        {
+            FileSizeLimit full(before.size() + room);
+            try {
+                backend.log_event("level_started_Home Screen_0");
+                ADD_FAILURE() << "the send went through";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("analytics.jsonl: writing the event level_started_Home Screen_0 failed"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+        EXPECT_EQ(ads_test::read_text(backend.file()), before) << "a part of a line is left";
+    }
+
+    backend.log_event("level_started_NextLevel_0");
+    auto lines = read_lines(backend.file());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].at("name"), "level_started_NextLevel_0");
+}
+
+TEST(JsonLinesAnalytics, ALineTornByAnEarlierRunIsKeptAndTheNextEventStartsALineOfItsOwn) {
+    ScratchDir dir;
+    const std::string torn = "{\"time\":1.0,\"name\":\"earlier\"}\n{\"time\":2.0,\"name\":\"level_sta";
+    ads_test::write_text(dir / "analytics.jsonl", torn);
+    eng::World world;
+    world.set_data_dir(dir.path());
+    install_local_analytics(world).log_event("later");
+    const auto lines = raw_lines(dir / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 3u) << ads_test::read_text(dir / "analytics.jsonl");
+    EXPECT_EQ(lines[1], "{\"time\":2.0,\"name\":\"level_sta") << "what an earlier run left is never dropped";
+    EXPECT_EQ(nlohmann::json::parse(lines[2]).at("name"), "later");
 }
 
 TEST(AnalyticsService, WithoutABackendTheClientIsAClearFailure) {

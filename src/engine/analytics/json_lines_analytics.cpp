@@ -1,7 +1,13 @@
 #include "json_lines_analytics.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -9,7 +15,7 @@ namespace eng::analytics {
 
 // Checks never delivered (the world ends first) are only waited for: their continuations
 // belong to a world that is going away.
-JsonLinesAnalytics::~JsonLinesAnalytics() = default;
+JsonLinesAnalytics::~JsonLinesAnalytics() { close_file(); }
 
 std::filesystem::path JsonLinesAnalytics::file() const { return world_.data_dir() / "analytics.jsonl"; }
 
@@ -35,26 +41,52 @@ void JsonLinesAnalytics::deliver_checks() {
     }
 }
 
+void JsonLinesAnalytics::open_file(const std::filesystem::path& path) {
+    close_file();
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw std::runtime_error(fmt::format("{}: cannot open for appending: {}", path.string(), std::strerror(errno)));
+    open_path_ = path;
+    struct stat st {};
+    char last = '\n';
+    ends_mid_line_ = fstat(fd_, &st) == 0 && st.st_size > 0 && pread(fd_, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
+void JsonLinesAnalytics::close_file() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
 void JsonLinesAnalytics::log_event(std::string_view name) {
     if (world_.data_dir().empty()) throw std::runtime_error("no data directory is set, so " + std::string(name) + " has nowhere to go");
     std::lock_guard lock(mutex_);
     auto path = file();
-    if (!out_.is_open() || path != open_path_) {
-        out_.close();
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        out_.clear();
-        out_.open(path, std::ios::app | std::ios::binary);
-        if (!out_) throw std::runtime_error(fmt::format("{}: cannot open for appending", path.string()));
-        open_path_ = path;
+    if (fd_ < 0 || path != open_path_) open_file(path);
+    std::string line = (ends_mid_line_ ? "\n" : "") + nlohmann::json{{"time", world_.game_time()}, {"name", name}}.dump() + '\n';
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) {
+        const int error = errno;
+        close_file();
+        throw std::runtime_error(fmt::format("{}: cannot read its size: {}", path.string(), std::strerror(error)));
     }
-    nlohmann::json line{{"time", world_.game_time()}, {"name", name}};
-    out_ << line.dump() << '\n';
-    out_.flush();
-    if (!out_) {
-        out_.close();
-        throw std::runtime_error(fmt::format("{}: writing the event {} failed", path.string(), name));
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const int error = n < 0 ? errno : ENOSPC;
+        // Whole lines or none: what got out of a cut-short line is taken back.
+        const bool taken_back = written == 0 || ftruncate(fd_, st.st_size) == 0;
+        if (!taken_back) ends_mid_line_ = true;
+        throw std::runtime_error(fmt::format("{}: writing the event {} failed ({}){}", path.string(), name,
+                                             std::strerror(error),
+                                             taken_back ? "" : "; a part of its line is left in the file"));
     }
+    ends_mid_line_ = false;
 }
 
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 // The local analytics backend: one JSON object per event ({"time": game seconds, "name": ...})
-// appended to analytics.jsonl in the world's data directory, flushed per event. The dependency
+// appended to analytics.jsonl in the world's data directory, written per event as one whole line
+// or not at all: a write the disk cuts short is taken back, so the next line never continues it. The dependency
 // check runs on a worker thread, as the real service answers later, but its outcome is handed to
 // the waiting continuations on the frame loop: at the frame_begin of the first frame after the
 // check was asked for (that frame waits for a check still running). So a seed and a script give
 // the same frames, log and state dump on every run.
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,10 +35,16 @@ private:
         std::shared_ptr<DependencyStatus> outcome;  // written by the worker before it ends
         std::jthread worker;
     };
+    void open_file(const std::filesystem::path& path);
+    void close_file();
+
     const World& world_;
     std::mutex mutex_;
     std::filesystem::path open_path_;
-    std::ofstream out_;
+    int fd_ = -1;
+    // The file ends inside a line (an earlier run was killed mid-write, or a cut-short write could
+    // not be taken back): the next event starts on a line of its own.
+    bool ends_mid_line_ = false;
     std::vector<Check> checks_;
 };
 
