@@ -61,6 +61,14 @@ public:
     // before the car is put back at its respawn point.
     float reset_after_seconds = 2;
     float fall_height = -20;
+    // Knocks from other moving bodies (cars, pushed crates) shove and spin the car about its up
+    // axis, but may lift it no faster than this and tip it (roll or pitch) no faster than that,
+    // so a ramming never throws cars into the air or over onto their roofs.
+    float knock_lift_speed = 1.0f;              // metres per second upwards
+    float knock_tilt_degrees_per_second = 30;
+    // Seconds on its side or roof (tipped more than 60 degrees) before the car is put back on its
+    // wheels where it lies, facing its heading; 0 leaves it lying.
+    float upright_after_seconds = 1.5f;
 
     // ---- state, read by the game, the camera and the state dump ----
     float speed = 0;             // metres per second along the car's forward axis (negative backing up)
@@ -71,6 +79,9 @@ public:
     int wheels_on_road = 0;      // on a walkable collider
     float off_road_seconds = 0;
     int resets = 0;
+    float overturned_seconds = 0;
+    int rightings = 0;          // times the car was put back on its wheels
+    int knocks_softened = 0;    // physics steps in which a knock's lift or tilt was cut
     vec3 respawn_position{0};
     quat respawn_rotation{1, 0, 0, 0};
     bool has_respawn_point = false;
@@ -81,6 +92,8 @@ public:
     void remember_respawn_here();
     // Puts the car at its respawn point at rest.
     void reset_to_respawn();
+    // Puts the car upright at rest where it is, a little above its place, keeping its heading.
+    void right_in_place();
 
     void on_enabled() override;
     void on_disabled() override;
@@ -94,6 +107,9 @@ public:
 private:
     void release_vehicle();
     bool ensure_vehicle();
+    void place_at_rest(vec3 position, quat rotation);
+    // Called inside the physics step, after the solver: cuts what knocks added to lift and tilt.
+    void soften_knocks(float dt);
     Vehicle* vehicle_ = nullptr;
     std::array<float, 4> rolled_{};  // Bullet's roll of each wheel when last drawn
 };

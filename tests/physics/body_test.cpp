@@ -106,6 +106,30 @@ TEST_F(Bodies, DynamicCrateIsPushedByKinematicPlough) {
     EXPECT_GT(crate.transform().position().x, 2) << "the crate moved ahead of the plough";
 }
 
+// A kinematic shell riding on a moving body (a car's hitbox) is for rays and triggers: the crate
+// it runs into is met by the carrier's own box, mass against mass, not shoved by the shell.
+TEST_F(Bodies, KinematicShellRidingOnAMovingBodyPushesNothingYetRaysStrikeIt) {
+    auto& carrier = object("carrier", vec3(-4, 0, 0));
+    body(carrier, false, false);
+    box(carrier);
+    auto& shell = object("shell", vec3(-4, 0, 0), &carrier);
+    body(shell, true, false);
+    box(shell, vec3(1.6f));
+    auto& crate = object("crate", vec3(0, 0, 0));
+    body(crate, false, false);
+    box(crate);
+    steps();
+    carrier.get_component<eng::Rigidbody>()->set_velocity(vec3(5, 0, 0));
+    steps(60);
+    const float crate_speed = crate.get_component<eng::Rigidbody>()->velocity().x;
+    const float carrier_speed = carrier.get_component<eng::Rigidbody>()->velocity().x;
+    EXPECT_GT(crate_speed, 1) << "the crate was struck";
+    EXPECT_LT(crate_speed, 5.05f) << "never knocked faster than what struck it";
+    EXPECT_LT(carrier_speed, 4) << "the carrier felt the blow";
+    const float x = carrier.transform().position().x;
+    EXPECT_EQ(struck(vec3(x, 0, -5), vec3(0, 0, 1), 10), "shell") << "shots still strike the shell";
+}
+
 TEST_F(Bodies, BackendArrivingLateTakesOverLiveObjects) {
     eng::World late;
     auto& wall = late.create_object("wall");

@@ -421,7 +421,13 @@ void BulletPhysics::rebuild_body(Body& body) {
 
     body.kinematic = rb.is_kinematic;
     body.gravity = rb.use_gravity;
-    int flags = o.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags = o.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
+                                          btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    // A kinematic body riding on a moving one (a car's hitbox) is there for rays and triggers: as
+    // a solid it would shove whatever it met with infinite mass, while the body it rides on felt
+    // nothing of the blow.
+    const Rigidbody* carrier = body_above(rb);
+    if (rb.is_kinematic && carrier && !carrier->is_kinematic) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (rb.is_kinematic) {
         o.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
         o.setMassProps(0, btVector3(0, 0, 0));

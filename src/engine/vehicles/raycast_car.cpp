@@ -38,6 +38,9 @@ ENG_TYPE_AS(CarController, CarController,
             t.field("wheels", &CarController::wheels);
             t.field("reset_after_seconds", &CarController::reset_after_seconds);
             t.field("fall_height", &CarController::fall_height);
+            t.field("knock_lift_speed", &CarController::knock_lift_speed);
+            t.field("knock_tilt_degrees_per_second", &CarController::knock_tilt_degrees_per_second);
+            t.field("upright_after_seconds", &CarController::upright_after_seconds);
             t.state("speed", &CarController::speed);
             t.state("speed_kmh", &CarController::speed_kmh);
             t.state("steer_degrees", &CarController::steer_degrees);
@@ -46,12 +49,18 @@ ENG_TYPE_AS(CarController, CarController,
             t.state("off_road_seconds", &CarController::off_road_seconds);
             t.state("resets", &CarController::resets);
             t.state("respawn_position", &CarController::respawn_position);
+            t.state("overturned_seconds", &CarController::overturned_seconds);
+            t.state("rightings", &CarController::rightings);
+            t.state("knocks_softened", &CarController::knocks_softened);
             t.op("reset_to_respawn", &CarController::reset_to_respawn);
+            t.op("right_in_place", &CarController::right_in_place);
             t.rule([](const CarController& c, Validation& v) {
                 if (c.max_speed <= 0 || c.max_reverse_speed < 0) v.fail("max_speed must be above 0, max_reverse_speed 0 or more");
                 if (c.engine_force <= 0 || c.brake_force <= 0) v.fail("engine_force and brake_force must be above 0");
                 if (c.wheel_radius <= 0 || c.suspension_rest_length <= 0) v.fail("wheel_radius and suspension_rest_length must be above 0");
                 if (c.suspension_stiffness <= 0) v.fail("suspension_stiffness must be above 0");
+                if (c.knock_lift_speed < 0 || c.knock_tilt_degrees_per_second < 0 || c.upright_after_seconds < 0)
+                    v.fail("knock_lift_speed, knock_tilt_degrees_per_second and upright_after_seconds must be 0 or more");
                 if (c.wheels.size() > 4) v.fail("wheels holds at most 4 entries (front left, front right, rear left, rear right)");
                 if (!c.game_object().get_component<Rigidbody>())
                     v.fail("needs a Rigidbody on its own object: the car is a raycast vehicle on that body");
@@ -169,15 +178,103 @@ struct WheelRays : btVehicleRaycaster {
     }
 };
 
+// What the other moving bodies (cars, kinematic movers, loose crates) put on each car's chassis
+// in the step the solver has just finished: the summed impulse and its moment about the centre
+// of mass. Static ground and walls are left out, so landings and wall hits stay as Bullet solves
+// them. One walk over Bullet's contacts serves every car of the world (a walk per car would cost
+// cars times contacts); each chassis carries its slot in Bullet's third user index.
+struct KnockLedger : std::enable_shared_from_this<KnockLedger> {
+    struct Knock {
+        const btCollisionObject* chassis = nullptr;  // null: a free slot
+        bool touched = false;
+        btVector3 impulse{0, 0, 0};
+        btVector3 moment{0, 0, 0};
+    };
+    std::vector<Knock> knocks;
+    bool gathered = false;  // for the step being run; every car's physics step clears it
+
+    static std::shared_ptr<KnockLedger> of(World& world) {
+        if (auto* ledger = world.service<KnockLedger>()) return ledger->shared_from_this();
+        auto ledger = std::make_shared<KnockLedger>();
+        world.set_service<KnockLedger>(ledger);
+        return ledger;
+    }
+
+    void join(btCollisionObject& chassis) {
+        std::size_t slot = 0;
+        while (slot < knocks.size() && knocks[slot].chassis) ++slot;
+        if (slot == knocks.size()) knocks.emplace_back();
+        knocks[slot] = Knock{&chassis};
+        chassis.setUserIndex3(static_cast<int>(slot));
+    }
+    void leave(btCollisionObject& chassis) {
+        if (Knock* k = slot_of(chassis)) k->chassis = nullptr;
+        chassis.setUserIndex3(-1);
+    }
+
+    const Knock* knock_on(const btCollisionObject& chassis, btDispatcher& dispatcher) {
+        if (!gathered) gather(dispatcher);
+        const Knock* k = slot_of(chassis);
+        return k && k->touched ? k : nullptr;
+    }
+
+private:
+    Knock* slot_of(const btCollisionObject& o) {
+        const int slot = o.getUserIndex3();
+        if (slot < 0 || slot >= static_cast<int>(knocks.size()) || knocks[slot].chassis != &o) return nullptr;
+        return &knocks[slot];
+    }
+
+    void gather(btDispatcher& dispatcher) {
+        gathered = true;
+        for (Knock& k : knocks) k.touched = false, k.impulse.setZero(), k.moment.setZero();
+        for (int m = 0, n = dispatcher.getNumManifolds(); m < n; ++m) {
+            const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+            const btCollisionObject* a = manifold->getBody0();
+            const btCollisionObject* b = manifold->getBody1();
+            if (a->getUserIndex3() < 0 && b->getUserIndex3() < 0) continue;
+            Knock* on_a = b->isStaticObject() || !b->hasContactResponse() ? nullptr : slot_of(*a);
+            Knock* on_b = a->isStaticObject() || !a->hasContactResponse() ? nullptr : slot_of(*b);
+            if (!on_a && !on_b) continue;
+            for (int i = 0; i < manifold->getNumContacts(); ++i) {
+                const btManifoldPoint& p = manifold->getContactPoint(i);
+                // The solver pushes body 0 along the normal and its friction directions, body 1 back.
+                const btVector3 j = p.m_normalWorldOnB * p.m_appliedImpulse + p.m_lateralFrictionDir1 * p.m_appliedImpulseLateral1 +
+                                    p.m_lateralFrictionDir2 * p.m_appliedImpulseLateral2;
+                if (on_a) add(*on_a, j, p.getPositionWorldOnA());
+                if (on_b) add(*on_b, -j, p.getPositionWorldOnB());
+            }
+        }
+    }
+    static void add(Knock& k, const btVector3& impulse, const btVector3& at) {
+        k.impulse += impulse;
+        k.moment += (at - k.chassis->getWorldTransform().getOrigin()).cross(impulse);
+        k.touched = true;
+    }
+};
+
 }  // namespace
 
 struct CarController::Vehicle {
+    // Bullet runs a vehicle's update after it has solved the step's contacts and moved the
+    // bodies: the one point where what a knock did can be seen and cut before the next step.
+    struct Raycast : btRaycastVehicle {
+        Raycast(const btVehicleTuning& tuning, btRigidBody* chassis, btVehicleRaycaster* rays, CarController& owner)
+            : btRaycastVehicle(tuning, chassis, rays), car(owner) {}
+        void updateAction(btCollisionWorld* world, btScalar step) override {
+            car.soften_knocks(static_cast<float>(step));
+            btRaycastVehicle::updateAction(world, step);
+        }
+        CarController& car;
+    };
+
     BulletPhysics* physics = nullptr;
     btRigidBody* chassis = nullptr;
     int watch_ticket = 0;
     WheelRays rays;
     btRaycastVehicle::btVehicleTuning tuning;
-    std::unique_ptr<btRaycastVehicle> raycast;
+    std::unique_ptr<Raycast> raycast;
+    std::shared_ptr<KnockLedger> knocks;
 };
 
 CarController* vehicles::car_of(const GameObject& object) {
@@ -203,6 +300,7 @@ void CarController::release_vehicle() {
     if (v->physics) {
         v->physics->bullet_world().removeAction(v->raycast.get());
         v->physics->unwatch_bodies(v->watch_ticket);
+        v->knocks->leave(*v->chassis);
     }
     delete v;
 }
@@ -225,7 +323,7 @@ bool CarController::ensure_vehicle() {
     v->tuning.m_suspensionCompression = suspension_compression;
     v->tuning.m_frictionSlip = wheel_friction;
     v->tuning.m_maxSuspensionTravelCm = suspension_rest_length * 100 * 1.5f;
-    v->raycast = std::make_unique<btRaycastVehicle>(v->tuning, chassis, &v->rays);
+    v->raycast = std::make_unique<Vehicle::Raycast>(v->tuning, chassis, &v->rays, *this);
     // x right, y up, z forward: the engine's own axes.
     v->raycast->setCoordinateSystem(0, 1, 2);
     chassis->setActivationState(DISABLE_DEACTIVATION);
@@ -239,6 +337,8 @@ bool CarController::ensure_vehicle() {
         w.m_rollInfluence = roll_influence;
     }
     physics->bullet_world().addAction(v->raycast.get());
+    v->knocks = KnockLedger::of(world());
+    v->knocks->join(*chassis);
     v->watch_ticket = physics->watch_bodies([this, rb](const Rigidbody& gone) {
         if (&gone == rb) release_vehicle();
     });
@@ -259,9 +359,24 @@ void CarController::remember_respawn_here() { set_respawn_point(transform().posi
 
 void CarController::reset_to_respawn() {
     ++resets;
-    off_road_seconds = 0;
     // A little above the point, so the wheels settle onto the road instead of starting in it.
-    transform().set_position_and_rotation(respawn_position + vec3(0, 0.5f, 0), respawn_rotation);
+    place_at_rest(respawn_position + vec3(0, 0.5f, 0), respawn_rotation);
+}
+
+void CarController::right_in_place() {
+    ++rightings;
+    vec3 ahead = transform().forward();
+    ahead.y = 0;
+    const quat heading = glm::dot(ahead, ahead) > 1e-6f ? math::look_rotation(glm::normalize(ahead)) : math::identity();
+    // Lying on its side the body's origin sits about a half width up; upright, it drops onto its
+    // wheels from a little above that.
+    place_at_rest(transform().position() + vec3(0, 0.5f, 0), heading);
+}
+
+void CarController::place_at_rest(vec3 position, quat rotation) {
+    off_road_seconds = 0;
+    overturned_seconds = 0;
+    transform().set_position_and_rotation(position, rotation);
     if (auto* rb = game_object().get_component<Rigidbody>()) rb->set_velocity(vec3(0));
     steer_degrees = 0;
     if (vehicle_) {
@@ -287,11 +402,22 @@ void CarController::physics_step() {
         if (vehicle_->rays.on_road[i]) ++wheels_on_road;
     }
     vehicle_->rays.next_wheel = 0;
+    vehicle_->knocks->gathered = false;  // a new step: its knocks are gathered after it is solved
 
     const vec3 forward = transform().forward();
     const vec3 velocity = to_vec(chassis.getLinearVelocity());
     speed = glm::dot(velocity, forward);
     speed_kmh = std::fabs(speed) * 3.6f;
+
+    // Tipped past 60 degrees and left there: back on its wheels where it lies.
+    if (transform().up().y < 0.5f)
+        overturned_seconds += dt;
+    else
+        overturned_seconds = 0;
+    if (upright_after_seconds > 0 && overturned_seconds >= upright_after_seconds) {
+        right_in_place();
+        return;
+    }
 
     const bool fell = transform().position().y < fall_height;
     if (wheels_on_road == 0 || fell)
@@ -343,6 +469,53 @@ void CarController::physics_step() {
     }
     // Downforce keeps the tyres pressed on at speed, so fast corners stay fun instead of flips.
     if (wheels_on_ground > 0) chassis.applyCentralForce(to_bt(-transform().up() * (downforce * speed * speed)));
+}
+
+void CarController::soften_knocks(float dt) {
+    if (!vehicle_ || dt <= 0) return;
+    btRigidBody& chassis = *vehicle_->chassis;
+    btDispatcher* dispatcher = vehicle_->physics->bullet_world().getDispatcher();
+    const KnockLedger::Knock* knock = dispatcher ? vehicle_->knocks->knock_on(chassis, *dispatcher) : nullptr;
+    if (!knock) return;
+
+    btVector3 velocity = chassis.getLinearVelocity();
+    btVector3 spin = chassis.getAngularVelocity();
+    const btVector3 knock_velocity = knock->impulse * chassis.getInvMass();
+    const btVector3 knock_spin = chassis.getInvInertiaTensorWorld() * knock->moment;
+
+    // Lift: a knock may raise the climb up to the limit, never past it, and never takes away
+    // a climb the car already had (off a ramp).
+    btScalar cut_lift = 0;
+    if (knock_velocity.y() > 0) {
+        const btScalar before = velocity.y() - knock_velocity.y();
+        const btScalar allowed = std::max(before, std::min(velocity.y(), btScalar(knock_lift_speed)));
+        cut_lift = velocity.y() - allowed;
+    }
+
+    // Tilt: the part of the spin about axes in the car's floor (roll and pitch); the spin about
+    // its up axis (a shove turning it round) is the knock's to keep.
+    const btVector3 up = chassis.getWorldTransform().getBasis().getColumn(1);
+    const btVector3 tilt = spin - up * spin.dot(up);
+    const btVector3 tilt_before = tilt - (knock_spin - up * knock_spin.dot(up));
+    const btScalar tilt_limit = knock_tilt_degrees_per_second * degrees;
+    btVector3 cut_spin(0, 0, 0);
+    const btScalar tilt_rate = tilt.length();
+    if (tilt_rate > tilt_limit && tilt_rate > tilt_before.length()) {
+        const btScalar allowed = std::max(tilt_before.length(), tilt_limit);
+        cut_spin = tilt * (1 - allowed / tilt_rate);
+    }
+
+    if (cut_lift <= 0 && cut_spin.isZero()) return;
+    ++knocks_softened;
+    velocity.setY(velocity.y() - cut_lift);
+    chassis.setLinearVelocity(velocity);
+    chassis.setAngularVelocity(spin - cut_spin);
+    // Bullet has already moved the body this step with what is cut now: take that move back.
+    btTransform frame = chassis.getWorldTransform();
+    frame.getOrigin().setY(frame.getOrigin().y() - cut_lift * dt);
+    const btScalar turn = cut_spin.length() * dt;
+    if (turn > 0) frame.setRotation(btQuaternion(cut_spin.normalized(), -turn) * frame.getRotation());
+    chassis.setWorldTransform(frame);
 }
 
 void CarController::frame() {
