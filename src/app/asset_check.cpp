@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <set>
 
 #include "engine/data/json_scene_source.hpp"
 #include "platform/assets.hpp"
@@ -15,16 +16,16 @@ int check_assets(const std::filesystem::path& assets_root, std::ostream& out) {
     // Materials, clips and settings are found through the assets root, wherever the check runs from.
     eng::Assets::set_root(assets_root);
     std::vector<std::string> errors;
-    auto scenes = eng::data::read_build_list(assets_root, "assets", errors);
+    // Every entry, so a bad one is named and the scenes that are there are still checked.
+    auto scenes = eng::data::read_build_list_entries(assets_root, "assets", errors);
     auto source = std::make_shared<eng::data::JsonSceneSource>(assets_root);
-    for (std::size_t i = 0; i < scenes.size(); ++i) {
+    std::set<std::string> checked;
+    for (const auto& scene : scenes) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(assets_root / "scenes" / (scenes[i] + ".json"), ec)) {
-            errors.push_back(fmt::format("assets/build_list.json: /scenes/{}: there is no {}", i,
-                                         source->scene_file(scenes[i])));
-            continue;
-        }
-        source->prepare(scenes[i], errors);
+        if (!checked.insert(scene).second || !eng::data::JsonSceneSource::valid_name(scene) ||
+            !std::filesystem::is_regular_file(assets_root / "scenes" / (scene + ".json"), ec))
+            continue;  // the build list's own problem, already named
+        source->prepare(scene, errors);
     }
     auto templates = source->template_names();
     for (auto& name : templates) {

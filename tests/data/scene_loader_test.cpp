@@ -402,6 +402,11 @@ TEST(BuildList, ReadsTheScenesInOrderAndNamesItsProblems) {
     };
     const std::vector<Case> cases = {
         {R"({"scenes": ["Splash", "MainMenu"]})", {"Splash", "MainMenu"}, ""},
+        // An entry with no scene file would leave the game on the splash for ever.
+        {R"({"scenes": ["Splash", "MainMenu", "Gone"]})", {}, "assets/build_list.json: /scenes/2: there is no assets/scenes/Gone.json"},
+        {R"({"scenes": ["Splash", "Main\u0007Menu"]})", {},
+         R"(assets/build_list.json: /scenes/1: "Main\u0007Menu" is not a usable scene name)"},
+        {R"({"scenes": ["Splash\n", "MainMenu"]})", {}, R"(assets/build_list.json: /scenes/0: "Splash\n" is not a usable scene name)"},
         {R"({"scenes": ["Splash", 3]})", {}, "assets/build_list.json: /scenes/1: expected a string, got an integer"},
         {R"({"scenes": ["A", "A"]})", {}, "assets/build_list.json: /scenes/1: \"A\" is listed twice"},
         {R"({"scenes": []})", {}, "assets/build_list.json: /scenes: the build list is empty"},
@@ -416,6 +421,8 @@ TEST(BuildList, ReadsTheScenesInOrderAndNamesItsProblems) {
         SCOPED_TRACE(c.text);
         AssetsFolder folder;
         folder.write("build_list.json", c.text);
+        for (const char* name : {"Splash", "MainMenu", "A", "Secret"})
+            folder.scene(name, std::string(R"({"scene": ")") + name + R"(", "objects": []})");
         std::vector<std::string> errors;
         auto scenes = eng::data::read_build_list(folder.root(), "assets", errors);
         EXPECT_EQ(scenes, c.scenes);

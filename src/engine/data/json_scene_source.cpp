@@ -46,8 +46,8 @@ std::vector<const GameObject*> kept_alive_objects(const World* world) {
 
 }  // namespace
 
-std::vector<std::string> read_build_list(const std::filesystem::path& assets_root, const std::string& shown_root,
-                                         std::vector<std::string>& errors) {
+std::vector<std::string> read_build_list_entries(const std::filesystem::path& assets_root,
+                                                 const std::string& shown_root, std::vector<std::string>& errors) {
     std::string shown = shown_root + "/build_list.json";
     std::ifstream in(assets_root / "build_list.json", std::ios::binary);
     if (!in) {
@@ -74,15 +74,27 @@ std::vector<std::string> read_build_list(const std::filesystem::path& assets_roo
             continue;
         }
         auto name = scenes[i].get<std::string>();
+        std::error_code ec;
+        // Quoted as JSON, so a control character shows as its escape, never raw in the log.
+        const std::string quoted = nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         if (!JsonSceneSource::valid_name(name))
-            errors.push_back(fmt::format("{}: /scenes/{}: \"{}\" is not a usable scene name", shown, i, name));
+            errors.push_back(fmt::format("{}: /scenes/{}: {} is not a usable scene name", shown, i, quoted));
         else if (std::find(names.begin(), names.end(), name) != names.end())
-            errors.push_back(fmt::format("{}: /scenes/{}: \"{}\" is listed twice", shown, i, name));
+            errors.push_back(fmt::format("{}: /scenes/{}: {} is listed twice", shown, i, quoted));
+        else if (!std::filesystem::is_regular_file(assets_root / "scenes" / (name + ".json"), ec))
+            errors.push_back(fmt::format("{}: /scenes/{}: there is no {}/scenes/{}.json", shown, i, shown_root, name));
         names.push_back(name);
     }
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "scenes") errors.push_back(fmt::format("{}: /{}: unknown key \"{}\"", shown, it.key(), it.key()));
     if (names.empty() && errors.size() == before) errors.push_back(shown + ": /scenes: the build list is empty");
+    return names;
+}
+
+std::vector<std::string> read_build_list(const std::filesystem::path& assets_root, const std::string& shown_root,
+                                         std::vector<std::string>& errors) {
+    const std::size_t before = errors.size();
+    auto names = read_build_list_entries(assets_root, shown_root, errors);
     if (errors.size() != before) return {};
     return names;
 }
@@ -91,8 +103,12 @@ JsonSceneSource::JsonSceneSource(std::filesystem::path assets_root, std::string 
     : root_(std::move(assets_root)), shown_root_(std::move(shown_root)) {}
 
 bool JsonSceneSource::valid_name(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
-           name != "." && name != "..";
+    const bool has_control = std::any_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+    return !name.empty() && !has_control && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos && name != "." && name != "..";
 }
 
 std::string JsonSceneSource::scene_file(std::string_view scene_name) const {

@@ -15,9 +15,15 @@ namespace eng::data {
 class JsonTemplate;
 
 // Reads assets/build_list.json ({"scenes": ["Splash", "MainMenu", ...]}); empty, with the
-// problems in `errors`, when it cannot be used.
+// problems in `errors`, when it cannot be used: an entry that is no usable scene name (a path,
+// control characters), is listed twice or names no file under scenes/ refuses the whole list,
+// since every later index would name another scene.
 std::vector<std::string> read_build_list(const std::filesystem::path& assets_root, const std::string& shown_root,
                                          std::vector<std::string>& errors);
+// The same check, but every entry that is a string comes back, usable or not, so a checker can
+// go on to the scenes that are there.
+std::vector<std::string> read_build_list_entries(const std::filesystem::path& assets_root,
+                                                 const std::string& shown_root, std::vector<std::string>& errors);
 
 class JsonSceneSource : public SceneSource,
                         public TemplateLibrary,

@@ -16,7 +16,8 @@ BuildListScenes::BuildListScenes(SceneSource& source, const std::filesystem::pat
                                  const std::string& shown_root, std::string current)
     : source_(source), current_(std::move(current)) {
     std::vector<std::string> errors;  // the build list reports its own problems where it is read
-    names_ = read_build_list(assets_root, shown_root, errors);
+    // Every listed name, so a missing scene does not hide the others from the comparisons.
+    names_ = read_build_list_entries(assets_root, shown_root, errors);
 }
 
 BuildListScenes::~BuildListScenes() = default;
