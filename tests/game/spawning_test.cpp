@@ -2,6 +2,7 @@
 // weather variants, and the camera and slow-motion buttons of a level.
 #include <gtest/gtest.h>
 
+#include "engine/input/input_system.hpp"
 #include "game/flow/CameraViews.hpp"
 #include "game/flow/ViewButtons.hpp"
 #include "game/flow/ins_enemy.hpp"
@@ -352,6 +353,59 @@ TEST_F(Views, TeamPressesUseTheirOwnCounter) {
     EXPECT_EQ(views->count1, 0);
     EXPECT_EQ(views->count, 0);
 }
+
+TEST_F(Views, TheOwnCarButtonAndKeyBringTheViewBackAndKeepTheWalksPosition) {
+    build(3);
+    eng::GameObject* player = world->find_with_tag("player");
+    ASSERT_NE(player, nullptr);
+    buttons->cameraon_Enemy();
+    EXPECT_EQ(followed_enemy(), 2);
+    buttons->cameraon_player();
+    EXPECT_EQ(camera->target.get(), player);
+    EXPECT_EQ(views->viewed_tag, "");
+    buttons->cameraon_Enemy();
+    EXPECT_EQ(followed_enemy(), 1) << "the walk goes on from where it was";
+
+    buttons->cameraon_team();
+    auto& input = world->add_system(std::make_unique<eng::InputSystem>());
+    input.key_down(CameraViews::own_car_key);
+    frames(1);
+    EXPECT_EQ(camera->target.get(), player);
+}
+
+// Every way a viewed car leaves the play: the view is back on the player's car a frame later,
+// while a car that is still there keeps the view.
+struct Departure {
+    const char* name;
+    void (*leave)(eng::GameObject& car);
+    bool view_returns;
+};
+
+class ViewedCarGone : public Views, public ::testing::WithParamInterface<Departure> {};
+
+TEST_P(ViewedCarGone, TheViewReturnsToThePlayersCarByItself) {
+    build(2);
+    buttons->cameraon_Enemy();
+    ASSERT_EQ(followed_enemy(), 1);
+    GetParam().leave(*enemies[1]);
+    frames(2);
+    eng::GameObject* player = world->find_with_tag("player");
+    if (GetParam().view_returns) {
+        EXPECT_EQ(camera->target.get(), player);
+        EXPECT_EQ(views->viewed_tag, "");
+    } else {
+        EXPECT_EQ(followed_enemy(), 1);
+        EXPECT_EQ(views->viewed_tag, "Enemy");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Departures, ViewedCarGone,
+    ::testing::Values(Departure{"Destroyed", [](eng::GameObject& car) { car.world().destroy(car); }, true},
+                      Departure{"Hidden", [](eng::GameObject& car) { car.set_active(false); }, true},
+                      Departure{"WreckedOutOfItsTag", [](eng::GameObject& car) { car.set_tag("Untagged"); }, true},
+                      Departure{"StillDriving", [](eng::GameObject& car) { car.transform().set_position({4, 0, 9}); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Views, SlowMotionTogglesAndTheCountdownTickRestoresSpeedWithoutTheFlag) {
     build(0);

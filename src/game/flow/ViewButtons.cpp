@@ -7,6 +7,7 @@ ENG_TYPE(ViewButtons,
          t.field("slowmo", &ViewButtons::slowmo);
          t.op("cameraon_Enemy", &ViewButtons::cameraon_Enemy);
          t.op("cameraon_team", &ViewButtons::cameraon_team);
+         t.op("cameraon_player", &ViewButtons::cameraon_player);
          t.op("Slowmo_cam", &ViewButtons::Slowmo_cam);)
 
 void ViewButtons::cameraon_Enemy() {
@@ -25,4 +26,8 @@ void ViewButtons::Slowmo_cam() {
         world().set_time_scale(1);
         slowmo = true;
     }
+}
+
+void ViewButtons::cameraon_player() {
+    if (auto* views = world().find_object_of_type<CameraViews>()) views->player_cam();
 }

@@ -1,7 +1,8 @@
 #pragma once
 #include "platform/behaviour.hpp"
 
-// The in-level buttons beside the driving controls: enemy view, companion view, slow motion.
+// The in-level buttons beside the driving controls: enemy view, companion view, back to the
+// player's own car, slow motion.
 class ViewButtons : public eng::Behaviour {
 public:
     bool slowmo = true;  // true: the next press slows the game down
@@ -10,5 +11,6 @@ public:
 
     void cameraon_Enemy();
     void cameraon_team();
+    void cameraon_player();
     void Slowmo_cam();
 };
