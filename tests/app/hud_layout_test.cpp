@@ -72,4 +72,46 @@ TEST_P(HudLayout, TheButtonsShownTogetherNeverOverlapAndStayOnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(LevelScenes, HudLayout, ::testing::Values("Mode1", "Mode2", "Mode3"));
 
+// Each of the car shop's panels that opens over the shop's own screen covers none of what stays
+// on show beside it (the stat bars, the price, the buy button), on every window shape.
+TEST(ShopLayout, ThePaintPanelCoversNothingOfTheShopsScreen) {
+    test_support::ScratchDir data("tr-shop-layout");
+    app::Options options;
+    options.headless = true;
+    options.data_dir = data.path();
+    app::Game game(options);
+    eng::World& world = game.world();
+    ASSERT_TRUE(game.boot());
+    ASSERT_TRUE(world.load_scene("CarShop"));
+    game.step_headless();
+    auto* paint = world.find_path("Canvas/PaintPanel");
+    auto* canvas = world.find_path("Canvas");
+    ASSERT_TRUE(paint && canvas);
+    paint->set_active(true);
+    game.step_headless();
+    ASSERT_TRUE(paint->active_in_hierarchy());
+
+    // The shop's screen: every drawn widget of the canvas outside the panel, the panel's own
+    // opener included (the panel is not modal, so it stays pressable).
+    std::vector<const eng::GameObject*> shown;
+    for (const auto& o : world.objects()) {
+        if (o->destroyed() || !o->active_in_hierarchy() || o.get() == canvas) continue;
+        if (!o->get_component<eng::RectTransform>()) continue;
+        if (!o->get_component<eng::Image>() && !o->get_component<eng::Text>()) continue;
+        bool inside_panel = false;
+        for (const eng::Transform* t = &o->transform(); t; t = t->parent())
+            if (&t->game_object() == paint) inside_panel = true;
+        if (!inside_panel) shown.push_back(o.get());
+    }
+    ASSERT_GE(shown.size(), 10u);
+    for (eng::vec2 layout : {eng::vec2{1280, 720}, eng::vec2{1920, 720}, eng::vec2{1280, 1024}}) {
+        SCOPED_TRACE(fmt::format("{}x{}", layout.x, layout.y));
+        const auto panel = paint->get_component<eng::RectTransform>()->screen_rect(layout);
+        EXPECT_TRUE(panel.x >= 0 && panel.y >= 0 && panel.x + panel.width <= layout.x && panel.y + panel.height <= layout.y);
+        for (const auto* o : shown)
+            EXPECT_FALSE(overlap(panel, o->get_component<eng::RectTransform>()->screen_rect(layout)))
+                << "the paint panel covers " << o->path();
+    }
+}
+
 }  // namespace
