@@ -4,22 +4,30 @@
 # FUZZ_RUNS=N runs each for exactly N inputs from a fresh corpus and a fixed seed (the test command
 # does that). Seeds are the shipped assets and the scenario scripts; what a long run finds is kept
 # in build-fuzz/corpus/, crashing inputs in build-fuzz/artifacts/. Prints the inputs tried per target.
+# Each target's input limit (-max_len) is its largest seed rounded up to whole 64 KiB, so the big
+# shipped scenes are fuzzed whole, with room to grow; `scripts/fuzz.sh --print-limits` prints
+# "TARGET MAX_LEN LARGEST_SEED_BYTES" per target and builds nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+print_limits=0
+if [ "${1:-}" = "--print-limits" ]; then
+  print_limits=1
+  shift
+fi
 seconds=${1:-60}
 runs=${FUZZ_RUNS:-}
 jobs=$(nproc 2>/dev/null || echo 2)
 targets=(fuzz_scene fuzz_template fuzz_material fuzz_settings fuzz_scenario)
 
-flags="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTR_FUZZ=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]}"
-
 # Flat seed folders, made again each time from the files in the tree.
-seeds=$build/seeds
-rm -rf "$seeds"
+if [ "$print_limits" = 1 ]; then
+  seeds=$(mktemp -d)
+  trap 'rm -rf "$seeds"' EXIT
+else
+  seeds=$build/seeds
+  rm -rf "$seeds"
+fi
 seed() {  # seed TARGET FILES...
   local dir=$seeds/$1
   shift
@@ -37,6 +45,28 @@ seed fuzz_material "$root"/assets/materials/*.json
 seed fuzz_settings "$root"/assets/settings.json "$root"/tests/scenarios/assets/**/settings.json
 seed fuzz_scenario "$root"/tests/scenarios/*.txt
 
+largest_seed() {  # largest_seed TARGET: the size in bytes of its largest seed file
+  local size
+  size=$(find "$seeds/$1" -type f -printf '%s\n' 2>/dev/null | sort -n | tail -1)
+  echo "${size:-0}"
+}
+max_len() {  # max_len TARGET: at least 64 KiB, and the largest seed rounded up to whole 64 KiB
+  local chunk=65536 largest
+  largest=$(largest_seed "$1")
+  local chunks=$(( (largest + chunk - 1) / chunk ))
+  [ "$chunks" -lt 1 ] && chunks=1
+  echo $(( chunks * chunk ))
+}
+if [ "$print_limits" = 1 ]; then
+  for t in "${targets[@]}"; do echo "$t $(max_len "$t") $(largest_seed "$t")"; done
+  exit 0
+fi
+
+flags="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTR_FUZZ=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" >/dev/null
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$build/artifacts"
@@ -52,7 +82,7 @@ for t in "${targets[@]}"; do
     limits=(-max_total_time="$seconds")
   fi
   log=$build/$t.log
-  if ! "$build/fuzz/$t" "${limits[@]}" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$build/fuzz/$t" "${limits[@]}" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
          -artifact_prefix="$build/artifacts/$t-" "$corpus" "$seeds/$t" >"$log" 2>&1; then
     echo "== $t found a fault (input in $build/artifacts/):"
     tail -40 "$log"
