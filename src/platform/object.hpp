@@ -174,6 +174,10 @@ public:
 
     // Lifecycle. created: when the object first becomes active (also when this component is
     // disabled). start: once, before the first physics step or frame, once enabled.
+    // built: once the scene or template file that holds it has made every object and set every
+    // field, before any rule is checked and before created; also when the file is only checked.
+    // For data derived from fields that other components read at load (a road's shape).
+    virtual void on_built() {}
     virtual void on_created() {}
     virtual void on_enabled() {}
     virtual void start() {}

@@ -36,6 +36,14 @@ struct FieldCodec<MaterialRef> {
     static std::string load(MaterialRef& material, const nlohmann::json& value, LoadContext& ctx);
 };
 
+// Triangles made by code (a road's surface, say) in the object's own space: corners with their
+// normals, three corner indexes per triangle, wound counter-clockwise seen from the front.
+struct GeneratedMesh {
+    std::vector<vec3> positions;
+    std::vector<vec3> normals;
+    std::vector<int> triangles;
+};
+
 // Draws a primitive shape ("box", "cylinder", "sphere", "plane") or a composed model by name, or,
 // when `model` names a file of assets/models/ (without ".obj"), that model: the window loads it,
 // headless runs never do. A model's parts keep their own colours except those painted with the
@@ -62,8 +70,13 @@ public:
     // Gives this renderer its own material (made once, from the shared one) and colours it.
     void set_color(Color color);
 
+    // A mesh made by code, drawn instead of the shape or model; never loaded from scene data.
+    const std::shared_ptr<const GeneratedMesh>& generated_mesh() const { return generated_mesh_; }
+    void set_generated_mesh(std::shared_ptr<const GeneratedMesh> mesh) { generated_mesh_ = std::move(mesh); }
+
 private:
     friend struct MeshRendererFields;
+    std::shared_ptr<const GeneratedMesh> generated_mesh_;
     MaterialRef shared_material_;
     std::shared_ptr<Material> own_material_;
 };

@@ -169,6 +169,10 @@ TEST(PlaythroughFixture, ALevelThatCannotBeWonFailsTheRun) {
         if (object.value("name", "") == "Level1")
             for (auto& child : object["children"])
                 if (child.value("name", "").rfind("Checkpoint", 0) == 0) {
+                    // Placed by distance along the road, a checkpoint would be put back on it.
+                    auto& components = child["components"];
+                    for (auto it = components.begin(); it != components.end();)
+                        it = it->value("type", "") == "RoadPlacement" ? components.erase(it) : std::next(it);
                     child["transform"]["position"] = {0, -400, 0};
                     moved = true;
                 }

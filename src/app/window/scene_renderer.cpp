@@ -313,6 +313,24 @@ bool SceneRenderer::init(std::string& error) {
     return true;
 }
 
+const GpuMesh& SceneRenderer::generated_mesh(const std::shared_ptr<const eng::GeneratedMesh>& source) {
+    // A mesh whose renderer is gone is dropped here, before its address can be reused.
+    for (auto it = generated_.begin(); it != generated_.end();)
+        it = it->second.source.expired() ? generated_.erase(it) : std::next(it);
+    auto found = generated_.find(source.get());
+    if (found != generated_.end()) return found->second.mesh;
+    MeshData data;
+    data.vertices.reserve(source->triangles.size());
+    const int count = static_cast<int>(source->positions.size());
+    for (int index : source->triangles) {
+        if (index < 0 || index >= count) continue;
+        const vec3 normal = static_cast<std::size_t>(index) < source->normals.size() ? source->normals[static_cast<std::size_t>(index)] : vec3(0, 1, 0);
+        data.vertices.push_back({source->positions[static_cast<std::size_t>(index)], normal});
+    }
+    data.vertices.resize(data.vertices.size() / 3 * 3);
+    return generated_.emplace(source.get(), GeneratedGpuMesh{source, GpuMesh(data)}).first->second.mesh;
+}
+
 void SceneRenderer::warn_unknown_shape(const std::string& shape) {
     if (warned_shapes_.insert(shape).second)
         eng::Log::warning(fmt::format("shape \"{}\" is neither a primitive nor a model: drawn as a box", shape));
@@ -404,7 +422,13 @@ void SceneRenderer::collect(const eng::World& world) {
         }
         glm::mat4 object_to_world = renderer->transform().local_to_world();
         const GpuModel* model = renderer->model.empty() ? nullptr : models_.get(assets, renderer->model);
-        if (model) {
+        if (const auto& generated = renderer->generated_mesh()) {
+            const GpuMesh& mesh = generated_mesh(generated);
+            // Made by code to lie on or along the ground (a road): it receives shadows only.
+            items_.push_back({&mesh, object_to_world, paint, material_texture, true, uv_scale, false});
+            items_.back().bounds = transformed(mesh.bounds(), object_to_world);
+            items_.back().mirrored = glm::determinant(glm::mat3(object_to_world)) < 0;
+        } else if (model) {
             for (const GpuModelPart& part : model->parts) {
                 if (part.painted)
                     items_.push_back({&part.mesh, object_to_world, paint, material_texture ? material_texture : part.texture,

@@ -20,6 +20,7 @@
 #include "app/window/particle_batch.hpp"
 #include "app/window/texture_cache.hpp"
 #include "app/window/view_frustum.hpp"
+#include "platform/visuals.hpp"
 #include "platform/world.hpp"
 
 namespace app::window {
@@ -107,10 +108,17 @@ private:
     void draw_items(const glm::mat4& view_projection, const ShadowSetup& shadow);
     void draw_particles(const glm::mat4& view_projection);
     void warn_unknown_shape(const std::string& shape);
+    // The GPU copy of a mesh made by code, uploaded on its first draw.
+    const GpuMesh& generated_mesh(const std::shared_ptr<const eng::GeneratedMesh>& source);
+    struct GeneratedGpuMesh {
+        std::weak_ptr<const eng::GeneratedMesh> source;
+        GpuMesh mesh;
+    };
 
     LitVariant lit_[lit_variants];
     GlProgram shadow_, sky_, particles_program_;
     std::map<std::string, GpuMesh, std::less<>> primitives_;
+    std::map<const eng::GeneratedMesh*, GeneratedGpuMesh> generated_;
     TextureCache textures_;
     ModelCache models_{textures_};
     std::set<std::string, std::less<>> warned_shapes_;

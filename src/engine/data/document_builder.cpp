@@ -132,6 +132,14 @@ BuiltTree build_document(World& world, const SceneDocument& doc, TemplateLibrary
         if (inert) tree.roots.back()->set_active(false);
     }
     for (const PendingComponent& p : pending) set_fields(doc, p, ctx, errors);
+    for (const PendingComponent& p : pending) {
+        try {
+            p.component->on_built();
+        } catch (const std::exception& e) {
+            errors.push_back(fmt::format("{}: {}: {} could not be built: {}", doc.file, p.node->path,
+                                         p.component->type_name(), e.what()));
+        }
+    }
     return tree;
 }
 

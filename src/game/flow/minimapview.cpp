@@ -6,6 +6,7 @@
 #include "game/state/prefs_keys.hpp"
 #include "game/state/stored_index.hpp"
 #include "platform/registration.hpp"
+#include "platform/roads.hpp"
 #include "platform/store.hpp"
 #include "platform/world.hpp"
 
@@ -45,9 +46,13 @@ void minimapview::start() {
     road_points.clear();
     int level = clamp_stored_index(world().store().get_int(keys::Selected_level), roads.size(), "Selected_level");
     if (level >= 0 && roads[static_cast<std::size_t>(level)]) {
-        const eng::Transform& road = roads[static_cast<std::size_t>(level)]->transform();
+        const eng::GameObject& road_object = *roads[static_cast<std::size_t>(level)];
+        const eng::Transform& road = road_object.transform();
         std::vector<eng::vec3> pieces;
-        for (int i = 0; i < road.child_count(); ++i) pieces.push_back(road.child(i).position());
+        if (const auto* curve = road_object.get_component<eng::Road>())
+            pieces = curve->polyline(road_dot_spacing);
+        else
+            for (int i = 0; i < road.child_count(); ++i) pieces.push_back(road.child(i).position());
         float spacing = road_dot_spacing;
         float length = 0;
         for (std::size_t i = 1; i < pieces.size(); ++i) length += glm::distance(pieces[i - 1], pieces[i]);

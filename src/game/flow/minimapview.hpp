@@ -9,8 +9,8 @@
 // active enemy as a red one. Anything beyond the map's edge is left out.
 class minimapview : public eng::Behaviour {
 public:
-    // One per level, indexed by "Selected_level": the object whose children, in order, are the
-    // pieces of that level's road.
+    // One per level, indexed by "Selected_level": the object with the level's Road, or one
+    // whose children, in order, are the pieces of that level's road.
     std::vector<eng::ObjectRef> roads;
     float metres_across = 240;  // how much of the world the map shows, edge to edge
     float road_dot_spacing = 6;  // metres between the dots of the road line

@@ -1,0 +1,272 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/roads/road_curve.hpp"
+#include "engine/roads/road_mesh_builder.hpp"
+#include "platform/assets.hpp"
+#include "platform/log.hpp"
+#include "platform/registration.hpp"
+#include "platform/world.hpp"
+
+namespace eng {
+
+using nlohmann::json;
+
+std::string FieldCodec<RoadPoint>::kind() { return "road_point"; }
+
+json FieldCodec<RoadPoint>::dump(const RoadPoint& p) {
+    return {{"position", FieldCodec<vec3>::dump(p.position)}, {"width", p.width}, {"bank", p.bank}};
+}
+
+std::string FieldCodec<RoadPoint>::load(RoadPoint& p, const json& value, LoadContext& ctx) {
+    if (!value.is_object()) return detail::expected("an object {\"position\", \"width\", \"bank\"}", value);
+    RoadPoint parsed;
+    bool has_position = false;
+    for (auto& [key, v] : value.items()) {
+        std::string err;
+        if (key == "position") {
+            err = FieldCodec<vec3>::load(parsed.position, v, ctx);
+            has_position = true;
+        } else if (key == "width") {
+            err = FieldCodec<float>::load(parsed.width, v, ctx);
+        } else if (key == "bank") {
+            err = FieldCodec<float>::load(parsed.bank, v, ctx);
+        } else {
+            err = "unknown key (a road point has \"position\", \"width\" and \"bank\")";
+        }
+        if (!err.empty()) return "/" + key + (err[0] == '/' ? "" : ": ") + err;
+    }
+    if (!has_position) return "a road point needs a \"position\"";
+    p = parsed;
+    return {};
+}
+
+std::string FieldCodec<RoadRamp>::kind() { return "road_ramp"; }
+
+json FieldCodec<RoadRamp>::dump(const RoadRamp& r) {
+    return {{"start", r.start}, {"length", r.length}, {"height", r.height}, {"gap", r.gap}};
+}
+
+std::string FieldCodec<RoadRamp>::load(RoadRamp& r, const json& value, LoadContext& ctx) {
+    if (!value.is_object()) return detail::expected("an object {\"start\", \"length\", \"height\", \"gap\"}", value);
+    RoadRamp parsed;
+    for (auto& [key, v] : value.items()) {
+        std::string err;
+        if (key == "start")
+            err = FieldCodec<float>::load(parsed.start, v, ctx);
+        else if (key == "length")
+            err = FieldCodec<float>::load(parsed.length, v, ctx);
+        else if (key == "height")
+            err = FieldCodec<float>::load(parsed.height, v, ctx);
+        else if (key == "gap")
+            err = FieldCodec<float>::load(parsed.gap, v, ctx);
+        else
+            err = "unknown key (a ramp has \"start\", \"length\", \"height\" and \"gap\")";
+        if (!err.empty()) return "/" + key + (err[0] == '/' ? "" : ": ") + err;
+    }
+    r = parsed;
+    return {};
+}
+
+namespace {
+
+float side_reach(const Road& road) {
+    const bool barriers = road.barrier_left || road.barrier_right;
+    return std::max(road.verge_width, 0.0f) + (barriers ? std::max(road.barrier_thickness, 0.0f) : 0.0f);
+}
+
+// Problems with the fields that do not concern the curve itself.
+void check_style(const Road& road, std::vector<std::string>& problems) {
+    auto finite_at_least = [&](const char* name, float value, float least, bool inclusive) {
+        if (!std::isfinite(value) || (inclusive ? value < least : value <= least))
+            problems.push_back(fmt::format("{} must be {} {}, not {}", name, inclusive ? "at least" : "above", least, value));
+    };
+    finite_at_least("verge_width", road.verge_width, 0, true);
+    finite_at_least("barrier_height", road.barrier_height, 0, false);
+    finite_at_least("barrier_thickness", road.barrier_thickness, 0, false);
+    finite_at_least("max_segment", road.max_segment, 0.5f, true);
+    if (!std::isfinite(road.ground_level)) problems.push_back("ground_level must be a finite number");
+}
+
+}  // namespace
+
+const RoadCurve* Road::curve() const {
+    if (!curve_tried_) {
+        curve_tried_ = true;
+        std::vector<std::string> problems;
+        curve_ = RoadCurve::make(points, ramps, side_reach(*this), problems);
+    }
+    return curve_.get();
+}
+
+void Road::invalidate() {
+    curve_.reset();
+    curve_tried_ = false;
+}
+
+float Road::length() const {
+    const RoadCurve* c = curve();
+    return c ? c->length() : 0;
+}
+
+RoadFrame Road::frame_at(float distance) const {
+    const RoadCurve* c = curve();
+    if (!c) return {transform().position(), transform().forward(), transform().right(), transform().up(), 0, false};
+    const RoadCurve::Section s = c->section(std::clamp(distance, 0.0f, c->length()));
+    const glm::mat4 m = transform().local_to_world();
+    const glm::mat3 turn(m);
+    auto direction = [&](vec3 v) {
+        const vec3 w = turn * v;
+        return glm::length(w) > 0 ? glm::normalize(w) : v;
+    };
+    return {vec3(m * glm::vec4(s.centre, 1)), direction(s.tangent), direction(s.right), direction(s.up),
+            s.width * glm::length(turn * s.right), !c->in_gap(distance)};
+}
+
+float Road::nearest_distance(vec3 world_point, float* how_far) const {
+    const RoadCurve* c = curve();
+    if (!c) {
+        if (how_far) *how_far = glm::distance(world_point, transform().position());
+        return 0;
+    }
+    const float along = c->nearest_distance(transform().inverse_transform_point(world_point), nullptr);
+    if (how_far) *how_far = glm::distance(world_point, frame_at(along).point);
+    return along;
+}
+
+std::vector<vec3> Road::polyline(float spacing) const {
+    std::vector<vec3> out;
+    const RoadCurve* c = curve();
+    if (!c) return out;
+    const float total = c->length();
+    const int steps = std::max(1, static_cast<int>(std::ceil(total / std::max(spacing, 0.1f))));
+    const glm::mat4 m = transform().local_to_world();
+    for (int i = 0; i <= steps; ++i) {
+        const float d = total * static_cast<float>(i) / static_cast<float>(steps);
+        out.push_back(vec3(m * glm::vec4(c->section(d).centre, 1)));
+    }
+    return out;
+}
+
+namespace {
+
+MaterialRef material_or(const MaterialRef& chosen, const char* fallback) {
+    if (chosen) return chosen;
+    std::string error;
+    return Assets::get_as<Material>("material", fallback, error);
+}
+
+}  // namespace
+
+void Road::build() {
+    for (int i = transform().child_count() - 1; i >= 0; --i) {
+        GameObject& child = transform().child(i).game_object();
+        if (child.get_component<RoadCollider>() || child.get_component<RoadNavSurface>() || child.name() == "Markings")
+            world().destroy(child);
+    }
+    triangles_built_ = 0;
+    invalidate();
+    const RoadCurve* c = curve();
+    std::vector<std::string> problems;
+    check_style(*this, problems);
+    if (!c || !problems.empty()) {
+        Log::error(fmt::format("road \"{}\" is not built: its data is refused (the scene check names the problem)",
+                               game_object().path()));
+        return;
+    }
+    RoadStyle style;
+    style.verge_width = verge_width;
+    style.barrier_left = barrier_left;
+    style.barrier_right = barrier_right;
+    style.barrier_height = barrier_height;
+    style.barrier_thickness = barrier_thickness;
+    style.barrier_gaps = barrier_gaps;
+    style.markings = markings;
+    style.ground_level = ground_level;
+    style.max_segment = max_segment;
+    RoadMeshes meshes = RoadMeshBuilder(*c, style).build();
+
+    // Children are made whole before any of them is switched on, so physics never sees an
+    // empty collider.
+    World::CreationBatch batch(world());
+    auto part = [&](const char* name, GeneratedMesh& mesh, const MaterialRef& material, bool solid, bool walkable) {
+        if (mesh.triangles.empty()) return;
+        GameObject& child = world().create_object(name, &transform());
+        child.set_active(false);
+        triangles_built_ += static_cast<int>(mesh.triangles.size() / 3);
+        if (solid) {
+            auto& collider = child.add_component<RoadCollider>();
+            collider.walkable = walkable;
+            collider.vertices = mesh.positions;
+            collider.triangles = mesh.triangles;
+        }
+        auto& renderer = child.add_component<MeshRenderer>();
+        renderer.shape = "mesh";
+        renderer.set_material(material);
+        renderer.set_generated_mesh(std::make_shared<const GeneratedMesh>(std::move(mesh)));
+        child.set_active(true);
+    };
+    part("Surface", meshes.surface, material_or(surface_material, "Road"), true, true);
+    part("Verges", meshes.verges, material_or(verge_material, "Verge"), true, false);
+    part("Markings", meshes.markings, material_or(marking_material, "RoadLine"), false, false);
+    part("Barriers", meshes.barriers, material_or(barrier_material, "Concrete"), true, false);
+    if (!meshes.navigation.triangles.empty()) {
+        GameObject& child = world().create_object("Navigation", &transform());
+        child.set_active(false);
+        auto& nav = child.add_component<RoadNavSurface>();
+        nav.shape = "mesh";
+        nav.vertices = std::move(meshes.navigation.positions);
+        nav.triangles = std::move(meshes.navigation.triangles);
+        child.set_active(true);
+    }
+}
+
+struct RoadFields {
+    static void describe(TypeBuilder<Road>& t) {
+        t.field("points", &Road::points);
+        t.field("ramps", &Road::ramps);
+        t.field("verge_width", &Road::verge_width);
+        t.field("barrier_left", &Road::barrier_left);
+        t.field("barrier_right", &Road::barrier_right);
+        t.field("barrier_height", &Road::barrier_height);
+        t.field("barrier_thickness", &Road::barrier_thickness);
+        t.field("barrier_gaps", &Road::barrier_gaps);
+        t.field("markings", &Road::markings);
+        t.field("ground_level", &Road::ground_level);
+        t.field("max_segment", &Road::max_segment);
+        t.field("surface_material", &Road::surface_material);
+        t.field("verge_material", &Road::verge_material);
+        t.field("marking_material", &Road::marking_material);
+        t.field("barrier_material", &Road::barrier_material);
+        t.state("triangles_built", &Road::triangles_built_);
+        t.rule([](const Road& road, Validation& v) {
+            std::vector<std::string> problems;
+            check_style(road, problems);
+            auto curve = RoadCurve::make(road.points, road.ramps, side_reach(road), problems);
+            if (curve)
+                for (std::size_t k = 0; k < road.barrier_gaps.size(); ++k) {
+                    const vec2 g = road.barrier_gaps[k];
+                    if (!(g.x < g.y) || g.x < 0 || g.y > curve->length())
+                        problems.push_back(fmt::format("barrier_gaps/{} is [{}, {}]: a gap runs from a lower to a higher "
+                                                       "distance within the road's {:.1f} m", k, g.x, g.y, curve->length()));
+                }
+            for (auto& p : problems) v.fail(p);
+        });
+    }
+};
+
+ENG_TYPE_AS(Road, Road, RoadFields::describe(t););
+
+// Built by a road, never read from a file: their thousands of corners stay out of scene files
+// and the state dump, which shows the colliders' other fields.
+ENG_TYPE_AS(RoadCollider, RoadCollider,
+    t.base<Collider>();
+    t.rule([](const RoadCollider&, Validation& v) { v.fail("is built by a Road when the scene loads; scene data cannot place one"); }););
+
+ENG_TYPE_AS(RoadNavSurface, RoadNavSurface,
+    t.rule([](const RoadNavSurface&, Validation& v) { v.fail("is built by a Road when the scene loads; scene data cannot place one"); }););
+
+}  // namespace eng
