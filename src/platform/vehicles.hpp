@@ -23,9 +23,27 @@ struct DriveInput {
 
 class CarController;
 
+// How a car drives, measured on a flat straight road: what a shop's stat bars stand for.
+struct CarFigures {
+    float top_speed_kmh = 0;          // at full throttle, once the speed has stopped growing
+    float zero_to_100_seconds = 0;    // from a standstill at full throttle; 0 if it never gets there
+    float braking_metres = 0;         // full brake from 100 km/h (from its top speed, if slower) to a stop
+    float turning_circle_metres = 0;  // across the circle it drives on full lock at 50 km/h
+};
+
 namespace vehicles {
 // The car that a driver on `object` drives: on the object itself or its nearest ancestor.
 CarController* car_of(const GameObject& object);
+
+// Drives `car` through the runs of CarFigures in its own world, one after another from its
+// respawn point, on the flat road there (at least 3 km ahead and 60 m to each side clear).
+// It drives through the car's input and puts the car back at its respawn point at rest.
+CarFigures measure(CarController& car);
+
+// Test-drives a stand-in of the car whose root object is `car`: its body, the colliders that
+// make its shape and its CarController's tuning, on a road of its own in a private world, so a
+// scene check can ask how a template drives. Figures are kept by tuning: asking again is free.
+CarFigures test_drive(const GameObject& car);
 }  // namespace vehicles
 
 class CarController : public Component {

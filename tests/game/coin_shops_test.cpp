@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -212,6 +213,58 @@ TEST_F(ShopRows, ALevelWithFewerCarsThanTheShopOffersRefusesTheCarShop) {
                 if (c["type"] == "GamePlayController") c["fields"]["player_cars"].erase(3);
     write("scenes/Mode1.json", level);
     EXPECT_TRUE(mentions(problems("CarShop"), "Selectcar offers 4 cars but GamePlayController in Mode1 spawns only 3"));
+}
+
+// The car shop's bars must rank the cars as they drive: a bar moved, or a car retuned, so that
+// the shop would promise what the road does not give, refuses the shop and says which cars.
+TEST_F(ShopRows, StatBarsThatRankTheCarsOtherwiseThanTheyDriveRefuseTheCarShop) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(nlohmann::json&)> edit;
+        const char* expected;
+    };
+    auto selector = [](nlohmann::json& scene) -> nlohmann::json& {
+        std::function<nlohmann::json*(nlohmann::json&)> walk = [&](nlohmann::json& objects) -> nlohmann::json* {
+            for (auto& o : objects) {
+                if (o.contains("components"))
+                    for (auto& c : o["components"])
+                        if (c["type"] == "Selectcar") return &c["fields"];
+                if (o.contains("children"))
+                    if (auto* found = walk(o["children"])) return found;
+            }
+            return nullptr;
+        };
+        return *walk(scene["objects"]);
+    };
+    auto tuning = [](nlohmann::json& car, const char* field, double value) {
+        for (auto& c : car["object"]["components"])
+            if (c["type"] == "CarController") c["fields"][field] = value;
+    };
+    const Case cases[] = {
+        {"speed bars swapped", "scenes/CarShop.json",
+         [&](nlohmann::json& j) { std::swap(selector(j)["speed_value"][1], selector(j)["speed_value"][3]); },
+         "Selectcar speed_value/1 (0.95) ranks PlayerCarBlue above PlayerCarYellow (speed_value/3: 0.75), but "
+         "PlayerCarBlue's top speed is 148.8 km/h and PlayerCarYellow's 165.6 km/h"},
+        {"handling bar raised", "scenes/CarShop.json", [&](nlohmann::json& j) { selector(j)["handling_value"][2] = 0.99; },
+         "Selectcar handling_value/2 (0.99) ranks PlayerCarGreen above PlayerCar (handling_value/0: 0.6), but "
+         "PlayerCarGreen's turning circle at 50 km/h is 23.9 m and PlayerCar's 19.4 m"},
+        {"the dearest car detuned", "templates/PlayerCarYellow.json",
+         [&](nlohmann::json& j) { tuning(j, "max_speed", 40); }, "Selectcar speed_value/3 (0.95) ranks PlayerCarYellow above"},
+        {"the best brakes weakened", "templates/PlayerCarGreen.json",
+         [&](nlohmann::json& j) { tuning(j, "brake_force", 100); }, "Selectcar breaked_value/2 (0.9) ranks PlayerCarGreen above"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const nlohmann::json original = read(c.file);
+        nlohmann::json edited = original;
+        c.edit(edited);
+        write(c.file, edited);
+        auto errors = problems("CarShop");
+        EXPECT_TRUE(mentions(errors, c.expected)) << ::testing::PrintToString(errors);
+        write(c.file, original);
+    }
+    EXPECT_EQ(problems("CarShop"), std::vector<std::string>{}) << "each edit undone";
 }
 
 TEST_F(ShopRows, ACarWhoseGunsSitInAnotherOrderRefusesTheGunShop) {
