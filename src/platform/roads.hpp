@@ -130,11 +130,8 @@ public:
 };
 
 // The triangles a road builds, held by code: scene files never list them, and the state dump
-// shows their number rather than every corner.
-class RoadCollider : public MeshCollider {
-public:
-    int triangle_count() const { return static_cast<int>(triangles.size() / 3); }
-};
+// leaves out their corners (the road shows how many triangles it built).
+class RoadCollider : public MeshCollider {};
 
 // Geometry that only the navigation bake reads: a road's barriers (their sides cut the mesh) and
 // the bridge over a jump's gap (the car flies it, the planner walks it).

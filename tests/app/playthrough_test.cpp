@@ -158,12 +158,47 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, Playthrough, ::testing::ValuesIn(every_leve
 // The same run on a copy of the assets whose first level's checkpoints sit far below the
 // ground, out of any car's reach, and whose kill target is more than the level holds: the
 // playthrough must report it, not pass it.
+// Mode1's scene in a copy of the assets, for the cases below to change; the caller writes it back.
+nlohmann::json copy_mode1(const std::filesystem::path& assets) {
+    std::filesystem::copy(app::find_assets_dir(), assets, std::filesystem::copy_options::recursive);
+    return nlohmann::json::parse(std::ifstream(assets / "scenes" / "Mode1.json"));
+}
+
+// Level 1 asks for more kills than it holds, so only its checkpoints can win it.
+bool raise_level1_kill_target(nlohmann::json& scene) {
+    bool raised = false;
+    for (auto& object : scene["objects"])
+        if (object.contains("components"))
+            for (auto& component : object["components"])
+                if (component.value("type", "") == "gp_manager") {
+                    component["fields"]["Enemies_Lenght"][0] = 99;
+                    raised = true;
+                }
+    return raised;
+}
+
+TEST(PlaythroughFixture, TheAutopilotDrivesLevel1sRoadToItsFinish) {
+    // The road bends, climbs 8 m and crosses a ramp before the finish 272 m along it: the navigation
+    // mesh baked from it and the car's driver carry the car there without any kill to end it early.
+    test_support::ScratchDir dir("playthrough_road");
+    const auto assets = dir.path() / "assets";
+    nlohmann::json scene = copy_mode1(assets);
+    ASSERT_TRUE(raise_level1_kill_target(scene)) << "the fixture no longer finds the kill objective in Mode1.json";
+    std::ofstream(assets / "scenes" / "Mode1.json") << scene.dump(1);
+
+    ::setenv("TR_ASSETS_DIR", assets.c_str(), 1);
+    Outcome out = play(routes()[0], 1, dir.path() / "data");
+    ::unsetenv("TR_ASSETS_DIR");
+    ASSERT_TRUE(out.played) << out.story;
+    EXPECT_TRUE(out.won) << out.story;
+    EXPECT_GT(out.seconds, 12) << "272 m of road in less is not driving it: " << out.story;
+}
+
 TEST(PlaythroughFixture, ALevelThatCannotBeWonFailsTheRun) {
     test_support::ScratchDir dir("playthrough_unwinnable");
     const auto assets = dir.path() / "assets";
-    std::filesystem::copy(app::find_assets_dir(), assets, std::filesystem::copy_options::recursive);
     const auto scene_file = assets / "scenes" / "Mode1.json";
-    nlohmann::json scene = nlohmann::json::parse(std::ifstream(scene_file));
+    nlohmann::json scene = copy_mode1(assets);
     bool moved = false;
     for (auto& object : scene["objects"])
         if (object.value("name", "") == "Level1")
@@ -178,15 +213,7 @@ TEST(PlaythroughFixture, ALevelThatCannotBeWonFailsTheRun) {
                 }
     ASSERT_TRUE(moved) << "the fixture no longer finds level 1's checkpoints in Mode1.json";
     // Nor can it be won by kills: it asks for more than the level holds.
-    bool raised = false;
-    for (auto& object : scene["objects"])
-        if (object.contains("components"))
-            for (auto& component : object["components"])
-                if (component.value("type", "") == "gp_manager") {
-                    component["fields"]["Enemies_Lenght"][0] = 99;
-                    raised = true;
-                }
-    ASSERT_TRUE(raised) << "the fixture no longer finds the kill objective in Mode1.json";
+    ASSERT_TRUE(raise_level1_kill_target(scene)) << "the fixture no longer finds the kill objective in Mode1.json";
     std::ofstream(scene_file) << scene.dump(1);
 
     ::setenv("TR_ASSETS_DIR", assets.c_str(), 1);

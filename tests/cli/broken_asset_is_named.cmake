@@ -45,3 +45,35 @@ string(FIND "${out}${err}" "${named}" at)
 if(NOT code EQUAL 1 OR at EQUAL -1)
   message(FATAL_ERROR "--check-assets exited ${code} without naming the entry (${named}):\n${out}${err}")
 endif()
+
+# Road data that cannot be built is refused the same way: a control point of no width, then a
+# checkpoint placed past the end of its road.
+file(WRITE "${WORK}/assets/build_list.json" "${build_list}")
+file(READ "${WORK}/assets/scenes/Mode1.json" mode1)
+string(REGEX REPLACE "(\"type\": \"RoadPlacement\", \"fields\": {\"road\": \"#road1:Road\", \"distance\": )[0-9.]+" "\\19000"
+       broken "${mode1}")
+string(REGEX REPLACE "(\"points\": \\[\n *{\"position\": \\[[^]]*\\])}" "\\1, \"width\": 0}" broken "${broken}")
+if(broken STREQUAL mode1)
+  message(FATAL_ERROR "Mode1.json has no road placement or road points to break")
+endif()
+file(WRITE "${WORK}/assets/scenes/Mode1.json" "${broken}")
+execute_process(COMMAND "${EXE}" --check-assets WORKING_DIRECTORY "${WORK}"
+                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT code EQUAL 1)
+  message(FATAL_ERROR "--check-assets on broken road data exited ${code}, expected 1\n${out}${err}")
+endif()
+set(named "assets/scenes/Mode1.json: /objects/[0-9]+/children/[0-9]+/children/[0-9]+: object \"LevelDressing/Roads/Road1\": Road: points/0/width must be above 0, not 0")
+if(NOT "${out}${err}" MATCHES "${named}")
+  message(FATAL_ERROR "the asset check does not name the road's point (${named}):\n${out}${err}")
+endif()
+file(WRITE "${WORK}/assets/scenes/Mode1.json" "${mode1}")
+string(REGEX REPLACE "(\"type\": \"RoadPlacement\", \"fields\": {\"road\": \"#road1:Road\", \"distance\": )[0-9.]+" "\\19000"
+       broken "${mode1}")
+file(WRITE "${WORK}/assets/scenes/Mode1.json" "${broken}")
+execute_process(COMMAND "${EXE}" --check-assets WORKING_DIRECTORY "${WORK}"
+                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(named "object \"Level1/Checkpoint3\": RoadPlacement: distance 9000 lies past the end of road \"LevelDressing/Roads/Road1\"")
+string(FIND "${out}${err}" "${named}" at)
+if(NOT code EQUAL 1 OR at EQUAL -1)
+  message(FATAL_ERROR "--check-assets exited ${code} without naming the placement (${named}):\n${out}${err}")
+endif()

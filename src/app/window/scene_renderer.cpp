@@ -314,9 +314,6 @@ bool SceneRenderer::init(std::string& error) {
 }
 
 const GpuMesh& SceneRenderer::generated_mesh(const std::shared_ptr<const eng::GeneratedMesh>& source) {
-    // A mesh whose renderer is gone is dropped here, before its address can be reused.
-    for (auto it = generated_.begin(); it != generated_.end();)
-        it = it->second.source.expired() ? generated_.erase(it) : std::next(it);
     auto found = generated_.find(source.get());
     if (found != generated_.end()) return found->second.mesh;
     MeshData data;
@@ -409,6 +406,9 @@ void SceneRenderer::collect(const eng::World& world) {
 
     items_.clear();
     drawn_ = 0;
+    // A mesh whose renderer is gone is dropped before its address can be reused by a new one.
+    for (auto it = generated_.begin(); it != generated_.end();)
+        it = it->second.source.expired() ? generated_.erase(it) : std::next(it);
     const std::filesystem::path& assets = eng::Assets::root();
     for (eng::MeshRenderer* renderer : world.find_objects_of_type<eng::MeshRenderer>()) {
         eng::MaterialRef material = renderer->material();
