@@ -1,6 +1,7 @@
 #pragma once
 // Roads as data: a road is a smooth curve through control points (position with height, width,
-// bank), built at scene load into its drivable surface (a walkable collider), verges, markings,
+// bank), built when its object first becomes active (at scene load for a road of the scene) into
+// its drivable surface (a walkable collider), verges, markings,
 // side barriers, ramps and jumps, and the geometry the navigation mesh is baked from. Objects are
 // placed by distance along it, and code asks it where it runs.
 #include <memory>
@@ -101,11 +102,12 @@ public:
     std::vector<vec3> polyline(float spacing) const;
 
     // Builds the road's children (surface, verges, markings, barriers and the navigation
-    // geometry of barriers and jumps), replacing any built before. Scene loads do it by themselves.
+    // geometry of barriers and jumps), replacing any built before. The road does it by itself
+    // when its object first becomes active, so a scene check never builds meshes it would drop.
     void build();
     int triangles_built() const { return triangles_built_; }
 
-    void on_built() override { build(); }
+    void on_created() override { build(); }
 
 private:
     friend struct RoadFields;

@@ -41,8 +41,7 @@ protected:
         auto& road = o.add_component<Road>();
         road.points = std::move(points);
         road.ramps = std::move(ramps);
-        road.build();
-        return road;
+        return road;  // built as the batch closes and its object becomes active
     }
 
     // The surface under a point, from a ray cast straight down from 5 m above it.

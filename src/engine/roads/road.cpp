@@ -6,6 +6,7 @@
 
 #include "engine/roads/road_curve.hpp"
 #include "engine/roads/road_mesh_builder.hpp"
+#include "engine/roads/road_shape_cache.hpp"
 #include "platform/assets.hpp"
 #include "platform/log.hpp"
 #include "platform/registration.hpp"
@@ -96,8 +97,7 @@ void check_style(const Road& road, std::vector<std::string>& problems) {
 const RoadCurve* Road::curve() const {
     if (!curve_tried_) {
         curve_tried_ = true;
-        std::vector<std::string> problems;
-        curve_ = RoadCurve::make(points, ramps, side_reach(*this), problems);
+        curve_ = RoadShapeCache::curve(points, ramps, side_reach(*this)).curve;
     }
     return curve_.get();
 }
@@ -187,12 +187,12 @@ void Road::build() {
     style.markings = markings;
     style.ground_level = ground_level;
     style.max_segment = max_segment;
-    RoadMeshes meshes = RoadMeshBuilder(*c, style).build();
+    const std::shared_ptr<const RoadMeshes> meshes = RoadShapeCache::meshes(curve_, style);
 
     // Children are made whole before any of them is switched on, so physics never sees an
     // empty collider.
     World::CreationBatch batch(world());
-    auto part = [&](const char* name, GeneratedMesh& mesh, const MaterialRef& material, bool solid, bool walkable) {
+    auto part = [&](const char* name, const GeneratedMesh& mesh, const MaterialRef& material, bool solid, bool walkable) {
         if (mesh.triangles.empty()) return;
         GameObject& child = world().create_object(name, &transform());
         child.set_active(false);
@@ -206,20 +206,21 @@ void Road::build() {
         auto& renderer = child.add_component<MeshRenderer>();
         renderer.shape = "mesh";
         renderer.set_material(material);
-        renderer.set_generated_mesh(std::make_shared<const GeneratedMesh>(std::move(mesh)));
+        // Shares the cached meshes, so every load of the same road draws one upload.
+        renderer.set_generated_mesh(std::shared_ptr<const GeneratedMesh>(meshes, &mesh));
         child.set_active(true);
     };
-    part("Surface", meshes.surface, material_or(surface_material, "Road"), true, true);
-    part("Verges", meshes.verges, material_or(verge_material, "Verge"), true, false);
-    part("Markings", meshes.markings, material_or(marking_material, "RoadLine"), false, false);
-    part("Barriers", meshes.barriers, material_or(barrier_material, "Concrete"), true, false);
-    if (!meshes.navigation.triangles.empty()) {
+    part("Surface", meshes->surface, material_or(surface_material, "Road"), true, true);
+    part("Verges", meshes->verges, material_or(verge_material, "Verge"), true, false);
+    part("Markings", meshes->markings, material_or(marking_material, "RoadLine"), false, false);
+    part("Barriers", meshes->barriers, material_or(barrier_material, "Concrete"), true, false);
+    if (!meshes->navigation.triangles.empty()) {
         GameObject& child = world().create_object("Navigation", &transform());
         child.set_active(false);
         auto& nav = child.add_component<RoadNavSurface>();
         nav.shape = "mesh";
-        nav.vertices = std::move(meshes.navigation.positions);
-        nav.triangles = std::move(meshes.navigation.triangles);
+        nav.vertices = meshes->navigation.positions;
+        nav.triangles = meshes->navigation.triangles;
         child.set_active(true);
     }
 }
@@ -245,7 +246,9 @@ struct RoadFields {
         t.rule([](const Road& road, Validation& v) {
             std::vector<std::string> problems;
             check_style(road, problems);
-            auto curve = RoadCurve::make(road.points, road.ramps, side_reach(road), problems);
+            const RoadShapeCache::Curve shape = RoadShapeCache::curve(road.points, road.ramps, side_reach(road));
+            problems.insert(problems.end(), shape.problems.begin(), shape.problems.end());
+            const RoadCurve* curve = shape.curve.get();
             if (curve)
                 for (std::size_t k = 0; k < road.barrier_gaps.size(); ++k) {
                     const vec2 g = road.barrier_gaps[k];
