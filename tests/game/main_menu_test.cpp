@@ -181,8 +181,9 @@ TEST_F(MainMenu, ALevelButtonStoresTheLevelShowsLoadingClicksAndLoadsTheLevelSce
 TEST_F(MainMenu, ChoicesOfModeAndWeatherOutliveAVisitToAnotherScene) {
     open_menu();
     ASSERT_TRUE(click("Canvas/MainPanel/ModeSelect"));
-    ASSERT_TRUE(click("Canvas/Modes/ModeChoice3"));
-    ASSERT_TRUE(click("Canvas/Modes/Weather4"));
+    ASSERT_TRUE(click("Canvas/Modes/EnvButton3"));
+    ASSERT_TRUE(click("Canvas/Environment3/Scenery3"));
+    ASSERT_TRUE(click("Canvas/Environment3/Weather4"));
     EXPECT_EQ(mainmenucontroller::mode_env, 2);
     EXPECT_EQ(mainmenucontroller::select_weather, 3);
 
@@ -195,6 +196,27 @@ TEST_F(MainMenu, ChoicesOfModeAndWeatherOutliveAVisitToAnotherScene) {
     open_menu();
     EXPECT_EQ(mainmenucontroller::mode_env, 2) << "a later visit that chooses nothing keeps the choice";
     EXPECT_EQ(mainmenucontroller::select_weather, 3);
+}
+
+// Every level below a group's saved value has been won (winning the highest open level raises
+// it by one), so its button shows the Done mark; the higher ones, and all of a group whose value
+// is damaged below 0, do not. Only the group of the value is marked.
+TEST_F(MainMenu, WonLevelsCarryTheDoneMarkFromTheSavedProgress) {
+    struct Case {
+        int saved;
+        int done;
+    };
+    for (Case c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{buttons_per_group, buttons_per_group}, Case{99, buttons_per_group},
+                   Case{-4, 0}}) {
+        SCOPED_TRACE(c.saved);
+        store().set_int(keys::Unlock_levels3, c.saved);
+        open_menu();
+        for (int i = 0; i < buttons_per_group; ++i) {
+            EXPECT_EQ(object(level_path(2, i) + "/Done").active_self(), i < c.done) << level_path(2, i);
+            EXPECT_FALSE(object(level_path(1, i) + "/Done").active_self()) << level_path(1, i);
+            EXPECT_FALSE(object(level_path(2, i) + "/Next").active_self()) << "no Next pressed";
+        }
+    }
 }
 
 // ---------------------------------------------------------------- free mode
@@ -469,8 +491,26 @@ INSTANTIATE_TEST_SUITE_P(
     Damage, BrokenMenuScene,
     ::testing::Values(
         BrokenMenuCase{"LevelButtonWithoutLock",
-                       [](nlohmann::json& s) { find_node(s["objects"], "env2_level3")["children"].erase(1); },
+                       [](nlohmann::json& s) {
+                           auto& children = find_node(s["objects"], "env2_level3")["children"];
+                           children.erase(children.begin() + 1, children.end());
+                       },
                        "levels2/2 (\"Canvas/Environment2/Level3\") needs its lock overlay as child 1"},
+        BrokenMenuCase{"LevelButtonWithoutItsMarks",
+                       [](nlohmann::json& s) {
+                           auto& children = find_node(s["objects"], "env1_level5")["children"];
+                           children.erase(children.begin() + 2, children.end());
+                       },
+                       "levels1/4 (\"Canvas/Environment1/Level5\") needs its completed mark as child 2 and its "
+                       "next-level mark as child 3"},
+        BrokenMenuCase{"ChoiceOfAnUnknownKind",
+                       [](nlohmann::json& s) {
+                           find_node(s["objects"], "env3_weather2")["components"][3]["fields"]["choice"] = "season";
+                       },
+                       "choice \"season\" is none of \"environment\", \"mode\", \"weather\""},
+        BrokenMenuCase{"ChoiceWithoutItsMarker",
+                       [](nlohmann::json& s) { find_node(s["objects"], "env_button2")["components"][3]["fields"].erase("marker"); },
+                       "marker is not set"},
         BrokenMenuCase{"EmptyGroup", [](nlohmann::json& s) { menu_fields(s)["levels4"] = nlohmann::json::array(); },
                        "levels4 needs at least one level button"},
         BrokenMenuCase{"CameraWithoutVehicleController",

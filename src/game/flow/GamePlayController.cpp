@@ -1,6 +1,7 @@
 #include "game/flow/GamePlayController.hpp"
 
 #include "game/flow/ins_enemy.hpp"
+#include "game/frontend/mainmenucontroller.hpp"
 #include "game/services/CustomAnalytics.hpp"
 #include "game/services/admobads.hpp"
 #include "game/services/showads.hpp"
@@ -249,6 +250,7 @@ void GamePlayController::Restart() {
 
 void GamePlayController::Next() {
     pay_for_completion();
+    if (outcome == Outcome::completed) mainmenucontroller::next_level = chosen_level() + 1;
     world().load_scene(main_menu_index);
     world().set_time_scale(1);
     send_event("NextLevel");

@@ -17,10 +17,12 @@
 eng::Ref<mainmenucontroller> mainmenucontroller::instance;
 int mainmenucontroller::mode_env = 0;
 int mainmenucontroller::select_weather = 0;
+int mainmenucontroller::next_level = -1;
 ENG_CLASS_STATE(mainmenucontroller, {
     mainmenucontroller::instance = {};
     mainmenucontroller::mode_env = 0;
     mainmenucontroller::select_weather = 0;
+    mainmenucontroller::next_level = -1;
 });
 
 namespace {

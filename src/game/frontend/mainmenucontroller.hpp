@@ -12,6 +12,9 @@ public:
     static eng::Ref<mainmenucontroller> instance;
     static int mode_env;
     static int select_weather;
+    // The level a won level's Next points the menu at (its index in the saved group), or -1:
+    // the menu opens on that group's pop-up with the level marked, and takes the value.
+    static int next_level;
     // How many environment variants the mode choice can name (the scenes' Envs arrays hold them).
     static constexpr std::size_t mode_count = 4;
     static constexpr int lock_overlay_child = 1;
