@@ -6,6 +6,7 @@
 // JSON at all is moved aside (settings.json.corrupt-<UTC time>) before a fresh one is written.
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,11 @@ struct UserSettings {
         auto it = key_bindings.find(action);
         return it == key_bindings.end() ? std::string() : it->second;
     }
+
+    // The one-time hints the player has been shown, by the names the game gives them
+    // ("seen_hints" in the file), so each shows once per player rather than once per launch.
+    std::set<std::string, std::less<>> seen_hints;
+    bool seen(std::string_view hint) const { return seen_hints.find(hint) != seen_hints.end(); }
 
     // Where the values were read from, what was wrong in the file, and what it held besides.
     std::filesystem::path file;

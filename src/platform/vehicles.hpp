@@ -203,6 +203,8 @@ public:
 class CarCamera : public Component {
 public:
     static constexpr int mode_count = 4;
+    // The key that steps through the modes (chase, far chase, bonnet, top).
+    static constexpr const char* mode_key = "c";
 
     ObjectRef target;
     std::string target_tag;

@@ -29,6 +29,7 @@ TEST(UserSettings, SurviveARelaunchOfTheWorld) {
         s.effects_volume = 0.5f;
         s.fullscreen = true;
         s.key_bindings["accelerate"] = "up";
+        s.seen_hints.insert("controls:Mode1");
         ASSERT_TRUE(eng::save_user_settings(first));
     }
     eng::World second;
@@ -39,6 +40,8 @@ TEST(UserSettings, SurviveARelaunchOfTheWorld) {
     EXPECT_TRUE(s.fullscreen);
     EXPECT_EQ(s.key_for("accelerate"), "up");
     EXPECT_EQ(s.key_for("brake"), "s");
+    EXPECT_TRUE(s.seen("controls:Mode1")) << "a hint once shown stays shown";
+    EXPECT_FALSE(s.seen("controls:Mode2"));
     EXPECT_TRUE(s.problems.empty());
     EXPECT_FALSE(fs::exists(dir / "settings.json.new")) << "the temporary file is renamed into place";
 }
@@ -63,6 +66,10 @@ TEST(UserSettings, BadValuesAreNamedAndReadAsDefaultsWhileTheRestCounts) {
          "key \"key_bindings/accelerate\": \"warp\" is not a key name"},
         {R"({"key_bindings": {"accelerate": 5}, "effects_volume": 0.4})", "key \"key_bindings/accelerate\""},
         {R"({"key_bindings": ["w"], "effects_volume": 0.4})", "key \"key_bindings\": expected an object"},
+        {R"({"seen_hints": "controls:Mode1", "effects_volume": 0.4})",
+         "key \"seen_hints\": expected an array of hint names"},
+        {R"({"seen_hints": ["controls:Mode1", 3], "effects_volume": 0.4})",
+         "key \"seen_hints\" entry 1: expected a hint name, got 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

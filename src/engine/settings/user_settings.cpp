@@ -48,6 +48,21 @@ void read_volume(UserSettings& s, const nlohmann::json& value, const char* key, 
     out = value.get<float>();
 }
 
+void read_seen_hints(UserSettings& s, const nlohmann::json& value) {
+    if (!value.is_array()) {
+        problem(s, fmt::format("{}: key \"seen_hints\": expected an array of hint names, got {}; every hint shows again",
+                               s.file.string(), value.dump()));
+        return;
+    }
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i].is_string() && !value[i].get<std::string>().empty())
+            s.seen_hints.insert(value[i].get<std::string>());
+        else
+            problem(s, fmt::format("{}: key \"seen_hints\" entry {}: expected a hint name, got {}; skipped",
+                                   s.file.string(), i, value[i].dump()));
+    }
+}
+
 // The bindings of a file are judged as a whole, so a swap (accelerate "s", brake "w") stands,
 // while a key that two actions would share, or that always drives for another action, is taken
 // from every action that the file moved onto it: each goes back to its default. The defaults
@@ -171,6 +186,8 @@ UserSettings read_user_settings(const std::filesystem::path& file) {
                                        file.string(), value.dump()));
         } else if (key == "key_bindings")
             read_bindings(s, value);
+        else if (key == "seen_hints")
+            read_seen_hints(s, value);
         else
             s.unknown[key] = value;  // a later version's setting: kept, not lost
     }
@@ -186,6 +203,7 @@ bool write_user_settings(const UserSettings& s) {
     nlohmann::json bindings = s.unknown.contains("key_bindings") ? s.unknown["key_bindings"] : nlohmann::json::object();
     for (const auto& [action, key] : s.key_bindings) bindings[action] = key;
     doc["key_bindings"] = bindings;
+    if (!s.seen_hints.empty()) doc["seen_hints"] = s.seen_hints;  // a file without hints stays as it was
     std::filesystem::path temp = s.file;
     temp += ".new";
     {

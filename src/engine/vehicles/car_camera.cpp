@@ -43,7 +43,7 @@ void CarCamera::follow(Transform& followed) {
 }
 
 void CarCamera::late_frame() {
-    if (input::key_down(world(), "c")) next_mode();
+    if (input::key_down(world(), mode_key)) next_mode();
     if (!target && !target_tag.empty()) {
         if (GameObject* tagged = world().find_with_tag(target_tag)) target = ObjectRef(*tagged);
     }

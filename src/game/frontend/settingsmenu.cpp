@@ -2,8 +2,10 @@
 
 #include <cctype>
 
+#include "game/flow/CameraViews.hpp"
 #include "platform/input.hpp"
 #include "platform/registration.hpp"
+#include "platform/vehicles.hpp"
 #include "platform/world.hpp"
 
 namespace {
@@ -27,6 +29,7 @@ ENG_TYPE(settingsmenu,
          t.field("effects_slider", &settingsmenu::effects_slider);
          t.field("fullscreen_toggle", &settingsmenu::fullscreen_toggle);
          t.field("keys_text", &settingsmenu::keys_text);
+         t.field("fixed_keys_text", &settingsmenu::fixed_keys_text);
          t.field("key_texts", &settingsmenu::key_texts);
          t.field("rebind_message", &settingsmenu::rebind_message);
          t.state("waiting_row", &settingsmenu::waiting_row);
@@ -54,9 +57,18 @@ std::string settingsmenu::describe_keys(const eng::UserSettings& s) {
            shown(s.key_for("brake")) + " " + shown(s.key_for("steer_right")) + ", pause " + shown(s.key_for("pause"));
 }
 
+std::string settingsmenu::describe_fixed_keys() {
+    std::string handbrake;
+    for (const auto& [key, action] : eng::fixed_drive_keys())
+        if (action == "handbrake") handbrake = shown(key);
+    return handbrake + " handbrake, " + shown(eng::CarCamera::mode_key) + " camera modes, " +
+           shown(CameraViews::own_car_key) + " back to your car, arrows drive too";
+}
+
 void settingsmenu::show_keys() {
     const auto& s = eng::user_settings(world());
     if (keys_text) keys_text->text = describe_keys(s);
+    if (fixed_keys_text) fixed_keys_text->text = describe_fixed_keys();
     for (std::size_t i = 0; i < key_texts.size() && i < actions().size(); ++i)
         if (key_texts[i])
             key_texts[i]->text = static_cast<int>(i) == waiting_row ? "press a key" : shown(s.key_for(actions()[i].name));

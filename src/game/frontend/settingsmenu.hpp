@@ -24,6 +24,7 @@ public:
     eng::Ref<eng::Slider> effects_slider;
     eng::Ref<eng::Toggle> fullscreen_toggle;
     eng::Ref<eng::Text> keys_text;
+    eng::Ref<eng::Text> fixed_keys_text;  // the keys no row rebinds: handbrake, camera, arrows
     std::vector<eng::Ref<eng::Text>> key_texts;  // the key each row's action has
     eng::Ref<eng::Text> rebind_message;
     int waiting_row = -1;  // the row whose Change button waits for a key, or -1
@@ -42,6 +43,9 @@ public:
 
     // "Drive W A S D, pause Escape" from the bindings.
     static std::string describe_keys(const eng::UserSettings& settings);
+    // "Space handbrake, C camera modes, V back to your car, arrows drive too": the keys that
+    // do the same whatever the bindings say.
+    static std::string describe_fixed_keys();
     // A key name as the panel shows it: "W", "Escape", "Left shift".
     static std::string shown(std::string key);
 
