@@ -1,5 +1,6 @@
 #include "game/combat/DamageManager.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "game/flow/GamePlayController.hpp"
@@ -31,8 +32,16 @@ void DamageManager::on_created() {
 bool DamageManager::take(int damage) {
     // Dead once, on the hit that takes HP to 0 or below: later hits change nothing.
     if (dead_ || HP < 0) return false;
+    // The results count the hit points the player's car lost, not more than it had.
+    if (player_obj && GamePlayController::gm) GamePlayController::gm->count_damage_taken(std::min(damage, std::max(HP, 0)));
     HP -= damage;
     return true;
+}
+
+bool DamageManager::is_players_kill(const eng::GameObject* attacker) const {
+    // The shooter of a turret or a shell is the vehicle it sits on, the player's car root.
+    return attacker && attacker->compare_tag("player") && !player_obj &&
+           (mode2_obj || game_object().compare_tag("Enemy"));
 }
 
 void DamageManager::ApplyDamage(int damage) {
@@ -41,10 +50,18 @@ void DamageManager::ApplyDamage(int damage) {
     if (player_obj) show_health();
 }
 
+void DamageManager::ApplyDamage(int damage, const eng::GameObject& attacker) {
+    hit_by_ = &attacker;
+    ApplyDamage(damage);
+    hit_by_ = nullptr;
+}
+
 void DamageManager::ApplyDamage(const eng::DamageRecord& record) {
     if (!take(record.amount)) return;
     LatestHit = record.attacker;
+    hit_by_ = record.attacker.get();
     if (HP <= 0) Dead();
+    hit_by_ = nullptr;
 }
 
 void DamageManager::show_health() const {
@@ -61,6 +78,9 @@ void DamageManager::Dead() {
     if (dead_) return;
     dead_ = true;
     auto& o = game_object();
+    // Counted before the kill objective hears of it: the kill that completes the level is one
+    // of the run's.
+    if (is_players_kill(hit_by_) && GamePlayController::gm) GamePlayController::gm->count_kill();
     if (Effect) eng::weapons::spawn(world(), Effect, o.transform().position(), o.transform().rotation());
     // The message goes out while the object is still active: a pooled object is switched off as
     // it goes back, and a switched-off object hears no messages.

@@ -19,6 +19,9 @@ public:
 
     // The turrets' entry: one hit of `damage` points.
     void ApplyDamage(int damage);
+    // The same, naming the vehicle whose turret fired, so a kill by the player's guns counts
+    // on the results panel.
+    void ApplyDamage(int damage, const eng::GameObject& attacker);
     // The weapon package's entry: shells and explosions.
     void ApplyDamage(const eng::DamageRecord& record) override;
     void Dead();
@@ -29,5 +32,9 @@ private:
     // Takes the damage; true when it was taken (the object was still alive).
     bool take(int damage);
     void show_health() const;
+    // A death that the results panel counts as the player's kill.
+    bool is_players_kill(const eng::GameObject* attacker) const;
     bool dead_ = false;
+    // The vehicle or shooter of the hit being taken, while it is taken.
+    const eng::GameObject* hit_by_ = nullptr;
 };

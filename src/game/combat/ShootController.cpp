@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "game/combat/DamageManager.hpp"
+#include "game/flow/GamePlayController.hpp"
 #include "platform/class_state.hpp"
 #include "platform/log.hpp"
 #include "platform/physics.hpp"
@@ -193,15 +194,19 @@ void ShootController::StartShoot() {
         query.origin = muzzle.position();
         query.direction = muzzle.forward();
         query.max_distance = rang;
+        eng::GameObject& vehicle = vehicle_of(game_object());
         // A turret never shoots the vehicle it sits on.
-        query.ignore = &vehicle_of(game_object());
+        query.ignore = &vehicle;
         eng::RaycastHit hit;
+        bool struck_receiver = false;
         if (eng::physics::raycast(world(), query, hit) && hit.object) {
             eng::GameObject& struck = *hit.object;
             const std::string tag = struck.tag();
+            auto* damage = struck.get_component<DamageManager>();
+            struck_receiver = damage && !damage->dead();
             if (tag == "Enemy" || tag == "Player") {
-                if (auto* damage = struck.get_component<DamageManager>())
-                    damage->ApplyDamage(1);
+                if (damage)
+                    damage->ApplyDamage(1, vehicle);
                 else
                     warn_no_damage_receiver(struck);
                 currentTarget = {};
@@ -209,6 +214,8 @@ void ShootController::StartShoot() {
             HitSoundCreater(tag, struck);
             HitParticalsInstentiater(tag, struck.transform().position(), struck.transform().rotation());
         }
+        // The level's results count the shots of the player's own guns.
+        if (vehicle.compare_tag("player") && GamePlayController::gm) GamePlayController::gm->count_shot(struck_receiver);
         ShootSoundCreater();
         for (auto& flash : muzzleFlash)
             if (flash) flash->play();

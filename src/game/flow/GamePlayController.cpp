@@ -56,8 +56,18 @@ ENG_TYPE(GamePlayController,
          t.field("Health_bar", &GamePlayController::Health_bar);
          t.field("total_coins_text", &GamePlayController::total_coins_text);
          t.field("reward_text", &GamePlayController::reward_text);
+         t.field("time_taken_text", &GamePlayController::time_taken_text);
+         t.field("kills_text", &GamePlayController::kills_text);
+         t.field("damage_taken_text", &GamePlayController::damage_taken_text);
+         t.field("accuracy_text", &GamePlayController::accuracy_text);
+         t.field("fail_reason_text", &GamePlayController::fail_reason_text);
          t.field("play_mode", &GamePlayController::play_mode);
          t.state("randomno", &GamePlayController::randomno);
+         t.state("run_seconds", &GamePlayController::run_seconds);
+         t.state("run_kills", &GamePlayController::run_kills);
+         t.state("run_damage_taken", &GamePlayController::run_damage_taken);
+         t.state("shots_fired", &GamePlayController::shots_fired);
+         t.state("shots_struck", &GamePlayController::shots_struck);
          t.state("result_shown", &GamePlayController::result_shown);
          t.state("completion_paid", &GamePlayController::completion_paid);
          t.state("player_car_destroyed", &GamePlayController::player_car_destroyed);
@@ -97,6 +107,7 @@ void GamePlayController::start() {
     ins_enemy::randomno = 0;
     randomno = eng::random::range(0, 2);
     gm = this;
+    run_started_at_ = world().game_time();
     if (!play_mode) {
         auto& store = world().store();
         int car = player_cars.empty() ? -1 : saved_choice(store, keys::Selected_Car, player_cars.size(), 0, 0);
@@ -139,6 +150,7 @@ eng::Sequence GamePlayController::playscene(eng::ObjectRef current_car) {
 void GamePlayController::Level_complete() {
     if (outcome == Outcome::failed && !result_shown) completion_waiting = true;
     if (outcome != Outcome::playing) return;
+    run_seconds = static_cast<float>(world().game_time() - run_started_at_);
     outcome = Outcome::completed;
     invoke("delay", complete_panel_delay);
     request_ad();
@@ -154,6 +166,7 @@ void GamePlayController::delay() {
     }
     level_complete->set_active(true);
     result_shown = true;
+    show_run_stats();
     // The panel never promises coins that the next launch would not find.
     if (!pay_for_completion() && reward_text) reward_text->text = unsaved_reward_caption;
     if (total_coins_text) total_coins_text->text = std::to_string(world().store().get_int(keys::total_coins));
@@ -191,8 +204,21 @@ void GamePlayController::Unlock_levels() {
     }
 }
 
-void GamePlayController::Level_fail() {
+void GamePlayController::show_run_stats() {
+    if (time_taken_text) time_taken_text->text = format_run_time(run_seconds);
+    if (kills_text) kills_text->text = std::to_string(run_kills);
+    if (damage_taken_text) damage_taken_text->text = std::to_string(run_damage_taken);
+    if (accuracy_text) accuracy_text->text = format_accuracy(shots_struck, shots_fired);
+}
+
+void GamePlayController::Level_fail() { fail_for(FailReason::unknown); }
+
+void GamePlayController::fail_at_gate() { fail_for(FailReason::failure_gate); }
+
+void GamePlayController::fail_for(FailReason reason) {
     if (outcome != Outcome::playing) return;
+    run_seconds = static_cast<float>(world().game_time() - run_started_at_);
+    fail_reason = reason;
     outcome = Outcome::failed;
     invoke("delay_fail", fail_panel_delay);
     request_ad();
@@ -208,12 +234,31 @@ void GamePlayController::delay_fail() {
     }
     level_fail->set_active(true);
     result_shown = true;
+    if (fail_reason_text) fail_reason_text->text = fail_reason_caption(fail_reason);
     world().set_time_scale(0);
 }
 
 void GamePlayController::lose_player_car() {
     player_car_destroyed = true;
-    Level_fail();
+    // A car destroyed while the panel of a time-out is on its way takes the extra minute with
+    // it, so the panel says what really ended the level.
+    if (outcome == Outcome::failed && !result_shown && fail_reason == FailReason::time_out)
+        fail_reason = FailReason::destroyed;
+    fail_for(FailReason::destroyed);
+}
+
+void GamePlayController::count_shot(bool struck_damage_receiver) {
+    if (!counting()) return;
+    ++shots_fired;
+    if (struck_damage_receiver) ++shots_struck;
+}
+
+void GamePlayController::count_kill() {
+    if (counting()) ++run_kills;
+}
+
+void GamePlayController::count_damage_taken(int hit_points) {
+    if (counting() && hit_points > 0) run_damage_taken = saved_sum(run_damage_taken, hit_points);
 }
 
 bool GamePlayController::may_reopen_after_time_out() const {
@@ -224,6 +269,7 @@ void GamePlayController::reopen_after_time_out() {
     if (!may_reopen_after_time_out()) return;
     outcome = Outcome::playing;
     result_shown = false;
+    fail_reason = FailReason::unknown;
     cancel_invoke("delay_fail");
     level_fail->set_active(false);
     if (completion_waiting) {

@@ -2,6 +2,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/flow/run_stats.hpp"
 #include "platform/audio.hpp"
 #include "platform/behaviour.hpp"
 #include "platform/ui.hpp"
@@ -32,8 +33,26 @@ public:
     eng::Ref<eng::Text> total_coins_text;
     // On the complete panel: the reward it announces, replaced when the reward could not be saved.
     eng::Ref<eng::Text> reward_text;
+    // On the complete panel: the figures of the run.
+    eng::Ref<eng::Text> time_taken_text;
+    eng::Ref<eng::Text> kills_text;
+    eng::Ref<eng::Text> damage_taken_text;
+    eng::Ref<eng::Text> accuracy_text;
+    // On the fail panel: why the level was lost.
+    eng::Ref<eng::Text> fail_reason_text;
     bool play_mode = false;
     int randomno = 0;
+
+    // The run's figures, gathered from the start until the level's end is reported (shots and
+    // hits in the seconds before the panel shows are not the run's), and again if the extra
+    // minute reopens the level.
+    float run_seconds = 0;
+    int run_kills = 0;
+    int run_damage_taken = 0;
+    // Shots of the player's guns, and those whose ray struck something with a damage receiver.
+    int shots_fired = 0;
+    int shots_struck = 0;
+    FailReason fail_reason = FailReason::unknown;
 
     // How this run of the level has ended so far. The first end report wins; later ones are
     // ignored so coins are paid once and a fail panel never covers a complete panel.
@@ -62,6 +81,10 @@ public:
 
     void Level_complete();
     void Level_fail();
+    // Level_fail with the reason the fail panel gives.
+    void fail_for(FailReason reason);
+    // The last trigger of a failure chain.
+    void fail_at_gate();
     void Unlock_levels();
     void Change_Color();
     void Home();
@@ -72,6 +95,11 @@ public:
 
     // The damage receiver of the player's car reports its death here; the level fails with it.
     void lose_player_car();
+
+    // What the run's figures are made of, reported as it happens.
+    void count_shot(bool struck_damage_receiver);
+    void count_kill();
+    void count_damage_taken(int hit_points);
 
     // The watch-video extension gives a level that failed for time another go, unless the
     // player's car was destroyed meanwhile.
@@ -90,6 +118,9 @@ private:
     // (one warning), then the same value for the spawn, the unlock rule and every event.
     int chosen_level();
     std::optional<int> chosen_level_;
+    bool counting() const { return outcome == Outcome::playing; }
+    void show_run_stats();
+    double run_started_at_ = 0;
     void request_ad();
     void send_event(const char* label);
 };

@@ -9,5 +9,5 @@ ENG_TYPE(checkpoint1,
          t.rule([](const checkpoint1& c, eng::Validation& v) { check_chain(c, v); });)
 
 void checkpoint1::trigger_enter(eng::Collider& other) {
-    pass_checkpoint(*this, NextCheckPoint, other, &GamePlayController::Level_fail);
+    pass_checkpoint(*this, NextCheckPoint, other, &GamePlayController::fail_at_gate);
 }

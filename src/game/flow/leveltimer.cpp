@@ -92,7 +92,7 @@ void leveltimer::frame() {
     if (Minutes <= 0 && Seconds <= 0 && counter == 0) {
         if (gm_controller) {
             failed_level_for_time = gm_controller->outcome == GamePlayController::Outcome::playing;
-            gm_controller->Level_fail();
+            gm_controller->fail_for(FailReason::time_out);
             if (watch_offer) watch_offer->set_active(failed_level_for_time);
         }
         counter = 1;
