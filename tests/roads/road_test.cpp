@@ -168,6 +168,31 @@ TEST_F(RoadWorld, NavigationMeshCoversTheRoadAndStopsAtItsBarriers) {
         }
 }
 
+TEST_F(RoadWorld, BarriersStandBeyondTheVergesExceptInTheirGaps) {
+    {
+        eng::World::CreationBatch batch(world);
+        auto& o = world.create_object("Road");
+        auto& road = o.add_component<Road>();
+        road.points = {{{0, 0, 0}, 8, 0}, {{0, 0, 100}, 8, 0}};
+        road.barrier_gaps = {{40, 60}};
+        road.barrier_right = false;
+    }
+    eng::physics::sync_transforms(world);
+    auto across = [&](float z, float direction, eng::RaycastHit& hit) {
+        eng::physics::RayQuery q;
+        q.origin = {0, 0.5f, z};
+        q.direction = {direction, 0, 0};
+        q.max_distance = 20;
+        return eng::physics::raycast(world, q, hit);
+    };
+    eng::RaycastHit hit;
+    ASSERT_TRUE(across(20, -1, hit));
+    EXPECT_EQ(hit.object->name(), "Barriers");
+    EXPECT_NEAR(hit.distance, 4 + 1.5f, 1e-3f) << "the barrier stands at the verge's outer edge";
+    EXPECT_FALSE(across(50, -1, hit)) << "nothing stands in the barrier's gap";
+    EXPECT_FALSE(across(20, 1, hit)) << "the right barrier was left out";
+}
+
 TEST_F(RoadWorld, NearestDistanceFindsThePointBesideTheRoad) {
     Road& road = make_road(winding_points(), {}, {100, 0, -20});
     for (float d : {0.0f, 12.5f, 47.0f, 88.0f, 130.0f, road.length()}) {

@@ -192,16 +192,17 @@ void Road::build() {
     // Children are made whole before any of them is switched on, so physics never sees an
     // empty collider.
     World::CreationBatch batch(world());
-    auto part = [&](const char* name, const GeneratedMesh& mesh, const MaterialRef& material, bool solid, bool walkable) {
+    auto part = [&](const char* name, const GeneratedMesh& mesh, const MaterialRef& material, const GeneratedMesh* solid,
+                    bool walkable) {
         if (mesh.triangles.empty()) return;
         GameObject& child = world().create_object(name, &transform());
         child.set_active(false);
         triangles_built_ += static_cast<int>(mesh.triangles.size() / 3);
-        if (solid) {
+        if (solid && !solid->triangles.empty()) {
             auto& collider = child.add_component<RoadCollider>();
             collider.walkable = walkable;
-            collider.vertices = mesh.positions;
-            collider.triangles = mesh.triangles;
+            collider.vertices = solid->positions;
+            collider.triangles = solid->triangles;
         }
         auto& renderer = child.add_component<MeshRenderer>();
         renderer.shape = "mesh";
@@ -210,10 +211,10 @@ void Road::build() {
         renderer.set_generated_mesh(std::shared_ptr<const GeneratedMesh>(meshes, &mesh));
         child.set_active(true);
     };
-    part("Surface", meshes->surface, material_or(surface_material, "Road"), true, true);
-    part("Verges", meshes->verges, material_or(verge_material, "Verge"), true, false);
-    part("Markings", meshes->markings, material_or(marking_material, "RoadLine"), false, false);
-    part("Barriers", meshes->barriers, material_or(barrier_material, "Concrete"), true, false);
+    part("Surface", meshes->surface, material_or(surface_material, "Road"), &meshes->surface, true);
+    part("Verges", meshes->verges, material_or(verge_material, "Verge"), &meshes->solid_verges, false);
+    part("Markings", meshes->markings, material_or(marking_material, "RoadLine"), nullptr, false);
+    part("Barriers", meshes->barriers, material_or(barrier_material, "Concrete"), &meshes->solid_barriers, false);
     if (!meshes->navigation.triangles.empty()) {
         GameObject& child = world().create_object("Navigation", &transform());
         child.set_active(false);

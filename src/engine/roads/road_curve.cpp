@@ -19,10 +19,22 @@ constexpr float steepest_bank = 45;
 
 bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// Barry and Goldman's pyramid for a centripetal Catmull-Rom segment between p1 and p2.
-vec3 catmull_rom(vec3 p0, vec3 p1, vec3 p2, vec3 p3, float u) {
-    auto knot = [](float t, vec3 a, vec3 b) { return t + std::sqrt(std::max(glm::length(b - a), 1e-4f)); };
-    const float t0 = 0, t1 = knot(t0, p0, p1), t2 = knot(t1, p1, p2), t3 = knot(t2, p2, p3);
+// Barry and Goldman's pyramid for a centripetal Catmull-Rom segment between p1 and p2: the knots
+// lie apart by the square root of each chord.
+struct Segment {
+    vec3 p0, p1, p2, p3;
+    float t0, t1, t2, t3;
+    Segment(vec3 a, vec3 b, vec3 c, vec3 d) : p0(a), p1(b), p2(c), p3(d) {
+        auto knot = [](float t, vec3 from, vec3 to) { return t + std::sqrt(std::max(glm::length(to - from), 1e-4f)); };
+        t0 = 0;
+        t1 = knot(t0, p0, p1);
+        t2 = knot(t1, p1, p2);
+        t3 = knot(t2, p2, p3);
+    }
+    vec3 at(float u) const;
+};
+
+vec3 Segment::at(float u) const {
     const float t = t1 + (t2 - t1) * u;
     const vec3 a1 = p0 * ((t1 - t) / (t1 - t0)) + p1 * ((t - t0) / (t1 - t0));
     const vec3 a2 = p1 * ((t2 - t) / (t2 - t1)) + p2 * ((t - t1) / (t2 - t1));
@@ -83,12 +95,13 @@ std::shared_ptr<const RoadCurve> RoadCurve::make(const std::vector<RoadPoint>& p
     curve->samples_.push_back({0, last, points[0].width, points[0].bank, 0});
     curve->point_distances_.push_back(0);
     for (std::size_t seg = 0; seg + 1 < points.size(); ++seg) {
+        const Segment segment(p[seg], p[seg + 1], p[seg + 2], p[seg + 3]);
         const float chord = glm::distance(points[seg].position, points[seg + 1].position);
         // A bent segment is longer than its chord; oversample rather than under.
         const int steps = std::max(4, static_cast<int>(std::ceil(chord * 1.6f / sample_spacing)));
         for (int s = 1; s <= steps; ++s) {
             const float u = static_cast<float>(s) / static_cast<float>(steps);
-            const vec3 here = s == steps ? points[seg + 1].position : catmull_rom(p[seg], p[seg + 1], p[seg + 2], p[seg + 3], u);
+            const vec3 here = s == steps ? points[seg + 1].position : segment.at(u);
             distance += glm::distance(last, here);
             last = here;
             curve->samples_.push_back({distance, here, ease(points[seg].width, points[seg + 1].width, u),
@@ -224,7 +237,7 @@ RoadCurve::Section RoadCurve::section(float distance) const {
     const vec3 right = right0 * std::cos(b) - up0 * std::sin(b);
     const vec3 up = up0 * std::cos(b) + right0 * std::sin(b);
     const float lifted = in_gap(distance) ? 0 : lift(distance);
-    return {distance, s.position + vec3(0, lifted, 0), tangent, right, up, s.width};
+    return {distance, s.position + vec3(0, lifted, 0), tangent, right, up, s.width, s.bank};
 }
 
 std::vector<float> RoadCurve::section_distances(float max_segment, std::vector<float> breaks) const {
@@ -245,7 +258,8 @@ std::vector<float> RoadCurve::section_distances(float max_segment, std::vector<f
     std::vector<float> out{0};
     Section last = section(0);
     std::size_t next_break = 0;
-    const float step = sample_spacing * 2;
+    // Looked at every metre: a bend, crest or bank change shorter than that is not in any road.
+    const float step = sample_spacing * 4;
     for (float d = step; d < total; d += step) {
         while (next_break < breaks.size() && breaks[next_break] <= d) {
             if (breaks[next_break] - out.back() > 0.05f) {
@@ -261,7 +275,7 @@ std::vector<float> RoadCurve::section_distances(float max_segment, std::vector<f
                                : 0;
         const float pitch = std::abs(std::asin(std::clamp(here.tangent.y, -1.0f, 1.0f)) -
                                      std::asin(std::clamp(last.tangent.y, -1.0f, 1.0f)));
-        const float bank = std::abs(sample_at(d).bank - sample_at(last.distance).bank);
+        const float bank = std::abs(here.bank - last.bank);
         const bool on_ramp = lift(d) != 0 && d - out.back() >= ramp_step;
         if (d - out.back() >= max_segment || turn > turn_limit || pitch > pitch_limit || bank > bank_limit ||
             std::abs(here.width - last.width) > width_limit || on_ramp) {

@@ -27,6 +27,7 @@ public:
         vec3 centre;
         vec3 tangent, right, up;
         float width;
+        float bank;  // degrees
     };
 
     // Null, with every problem named by its field path ("points/3/width: ..."), when the data is

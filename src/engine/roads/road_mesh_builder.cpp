@@ -61,6 +61,15 @@ RoadMeshes RoadMeshBuilder::build() const {
     sections.reserve(distances.size());
     for (float d : distances) sections.push_back(curve_.section(d));
 
+    // Four corners a quad: the surface's strips, two verges and a barrier's three faces a side, lines.
+    const std::size_t quads = sections.size();
+    for (auto [mesh, per_section] : {std::pair{&out.surface, surface_strips}, {&out.verges, 4}, {&out.markings, 3},
+                                     {&out.barriers, 6}, {&out.navigation, 6}, {&out.solid_verges, 2},
+                                     {&out.solid_barriers, 4}}) {
+        mesh->positions.reserve(quads * static_cast<std::size_t>(per_section) * 4);
+        mesh->normals.reserve(quads * static_cast<std::size_t>(per_section) * 4);
+        mesh->triangles.reserve(quads * static_cast<std::size_t>(per_section) * 6);
+    }
     auto edge = [&](const RoadCurve::Section& s, float across) { return s.centre + s.right * across; };
     auto bottom = [&](vec3 p) { return vec3(p.x, std::min(style_.ground_level, p.y) - footing, p.z); };
 
@@ -85,7 +94,9 @@ RoadMeshes RoadMeshBuilder::build() const {
             const vec3 ea = edge(a, side * ha), eb = edge(b, side * hb);
             const vec3 oa = edge(a, side * va), ob = edge(b, side * vb);
             const vec3 outward = flat(side * (a.right + b.right));
-            if (style_.verge_width > 0) quad(out.verges, {ea, a.up}, {eb, b.up}, {ob, b.up}, {oa, a.up}, a.up + b.up);
+            if (style_.verge_width > 0)
+                for (GeneratedMesh* mesh : {&out.verges, &out.solid_verges})
+                    quad(*mesh, {ea, a.up}, {eb, b.up}, {ob, b.up}, {oa, a.up}, a.up + b.up);
 
             const bool wanted = side < 0 ? style_.barrier_left : style_.barrier_right;
             if (wanted && barrier_at(middle)) {
@@ -93,17 +104,18 @@ RoadMeshes RoadMeshBuilder::build() const {
                 const vec3 ta = oa + a.up * h, tb = ob + b.up * h;
                 const vec3 pa = edge(a, side * (va + t)), pb = edge(b, side * (vb + t));
                 const vec3 qa = pa + a.up * h, qb = pb + b.up * h;
-                for (GeneratedMesh* mesh : {&out.barriers, &out.navigation}) {
+                for (GeneratedMesh* mesh : {&out.barriers, &out.navigation, &out.solid_barriers}) {
                     flat_quad(*mesh, oa, ob, tb, ta, -outward);
                     flat_quad(*mesh, ta, tb, qb, qa, a.up + b.up);
-                    flat_quad(*mesh, qa, qb, bottom(pb), bottom(pa), outward);
                 }
+                for (GeneratedMesh* mesh : {&out.barriers, &out.navigation})
+                    flat_quad(*mesh, qa, qb, bottom(pb), bottom(pa), outward);
                 // Ends where a gap in the barrier begins or the barrier stops.
                 if (i == 0 || !barrier_at((sections[i - 1].distance + a.distance) * 0.5f))
-                    for (GeneratedMesh* mesh : {&out.barriers, &out.navigation})
+                    for (GeneratedMesh* mesh : {&out.barriers, &out.navigation, &out.solid_barriers})
                         flat_quad(*mesh, oa, ta, qa, bottom(pa), -a.tangent);
                 if (i + 2 == sections.size() || !barrier_at((b.distance + sections[i + 2].distance) * 0.5f))
-                    for (GeneratedMesh* mesh : {&out.barriers, &out.navigation})
+                    for (GeneratedMesh* mesh : {&out.barriers, &out.navigation, &out.solid_barriers})
                         flat_quad(*mesh, ob, tb, qb, bottom(pb), b.tangent);
             } else {
                 flat_quad(out.verges, oa, ob, bottom(ob), bottom(oa), outward);

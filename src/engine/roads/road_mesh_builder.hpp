@@ -18,8 +18,11 @@ struct RoadStyle {
     float max_segment = 4;
 };
 
+// What is drawn, and what collides: the verges and barriers collide with fewer faces than they
+// show (no embankments, no outer sides), as no car reaches those.
 struct RoadMeshes {
     GeneratedMesh surface, verges, markings, barriers, navigation;
+    GeneratedMesh solid_verges, solid_barriers;
 };
 
 class RoadMeshBuilder {
