@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -71,11 +73,12 @@ TEST(ClipFiles, ReadsPcmAndNamesTheFileOnEveryProblem) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(ShippedSounds, EveryClipIsSmallMono16BitAt22050) {
+TEST(ShippedSounds, EffectsAreShortMono16BitAt22050) {
     const auto root = std::filesystem::path(TR_SOURCE_DIR) / "assets";
     eng::Assets::set_root(root);
-    const char* names[] = {"machine_gun", "metal_hit", "wood_hit", "concrete_hit", "button_click",
-                           "purchase", "not_enough", "car_unlocked", "car_equipped", "music_loop"};
+    const char* names[] = {"machine_gun", "metal_hit", "metal_hit2", "wood_hit", "wood_hit2", "concrete_hit",
+                           "button_click", "purchase", "not_enough", "car_unlocked", "car_equipped",
+                           "rocket_launch", "explosion", "engine_loop", "tyre_skid"};
     for (const char* name : names) {
         std::string error;
         auto clip = eng::Assets::get_as<eng::AudioClip>("clip", name, error);
@@ -83,8 +86,27 @@ TEST(ShippedSounds, EveryClipIsSmallMono16BitAt22050) {
         EXPECT_EQ(clip->sample_rate, 22050) << name;
         EXPECT_EQ(clip->channels, 1) << name;
         EXPECT_GT(clip->length(), 0.03f) << name;
-        EXPECT_LE(clip->length(), std::string(name) == "music_loop" ? 4.0f : 1.0f) << name;
+        EXPECT_LE(clip->length(), 1.0f) << name;
     }
+}
+
+// The music plays for over a minute before it comes round, stays small on disk, and comes round
+// without a click: it starts and ends near silence.
+TEST(ShippedSounds, MusicRunsOverAMinuteAndLoopsWithoutAClick) {
+    const auto root = std::filesystem::path(TR_SOURCE_DIR) / "assets";
+    eng::Assets::set_root(root);
+    std::string error;
+    auto music = eng::Assets::get_as<eng::AudioClip>("clip", "music_loop", error);
+    ASSERT_TRUE(music) << error;
+    EXPECT_GE(music->length(), 60.0f);
+    EXPECT_EQ(music->channels, 1);
+    EXPECT_LE(std::filesystem::file_size(root / "sounds" / "music_loop.wav"), 1024u * 1024u);
+    ASSERT_FALSE(music->samples.empty());
+    EXPECT_LE(std::abs(music->samples.front()), 512);
+    EXPECT_LE(std::abs(music->samples.back()), 512);
+    int loudest = 0;
+    for (auto sample : music->samples) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    EXPECT_GT(loudest, 16000) << "it is heard, not a near-silent file";
 }
 
 using test_support::AssetContext;

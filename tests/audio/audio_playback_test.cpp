@@ -140,7 +140,7 @@ TEST_P(AudioBackends, OneShotsPlayBesideTheClipAndStopWithIt) {
     s.clip = make_clip("music", 2);
     s.loop = true;
     s.play();
-    s.play_one_shot(shot);
+    s.play_one_shot(shot, 0.25f);  // together under the clip's gain limit, so neither is turned down
     s.play_one_shot(shot, 0.5f);
     EXPECT_TRUE(s.is_playing());
     EXPECT_EQ(s.one_shot_count(), 2);
@@ -210,6 +210,77 @@ TEST_P(AudioBackends, VoicesFollowTheFramesNotTheDevicesClock) {
     for (int i = 0; i < 16; ++i) world.step(1.0 / 60);
     EXPECT_EQ(s.one_shot_count(), 0) << "over after half a second of frames, however fast they ran";
     EXPECT_TRUE(audio->voices_of(s).empty());
+}
+
+// A volley on one clip: each explosion its own object, as the game makes them, all started in one
+// frame. Whatever their number, what they add up to stays within the clip's limit, the loudest
+// are the ones kept, and the music and other clips are not turned down with them.
+TEST_P(AudioBackends, SimultaneousVoicesOfOneClipNeverSumAboveTheLimit) {
+    struct Volley {
+        const char* name;
+        std::vector<float> volumes;
+        int kept;
+    };
+    const std::vector<Volley> volleys = {
+        {"one explosion keeps its full gain", {1}, 1},
+        {"two quiet ones fit under the limit as they are", {0.4f, 0.5f}, 2},
+        {"two loud ones share the limit", {1, 1}, 2},
+        {"a full set at the voice limit", std::vector<float>(8, 0.9f), 8},
+        {"twenty at once: the voice limit holds", std::vector<float>(20, 1), 8},
+        {"the quietest is dropped first", {0.2f, 1, 1, 1, 1, 1, 1, 1, 0.6f, 0.1f}, 8},
+    };
+    auto sum_of = [&](const std::vector<AudioSource*>& sources) {
+        float sum = 0;
+        int count = 0;
+        for (auto* s : sources)
+            for (const auto& v : audio->voices_of(*s)) {
+                sum += v.params.gain;
+                ++count;
+            }
+        return std::pair{sum, count};
+    };
+    eng::ClipRef boom = make_clip("explosion", 2.0f);
+    eng::ClipRef bang = make_clip("rocket", 2.0f);
+    AudioSource& music = add_source({0, 0, 0});
+    music.clip = make_clip("music", 4);
+    music.loop = true;
+    music.play();
+    for (const auto& volley : volleys) {
+        SCOPED_TRACE(volley.name);
+        std::vector<AudioSource*> sources;
+        float wanted = 0;
+        for (float volume : volley.volumes) {
+            AudioSource& s = add_source({0, 0, 0});
+            s.clip = boom;
+            s.volume = volume;
+            s.play();
+            sources.push_back(&s);
+            wanted += volume;
+            EXPECT_LE(sum_of(sources).first, audio->clip_gain_limit + 1e-4f) << "right as each one starts";
+        }
+        AudioSource& other = add_source({0, 0, 0});
+        other.play_one_shot(bang);
+        for (int frame = 0; frame < 3; ++frame) {
+            world.step(1.0 / 60);
+            const auto [sum, count] = sum_of(sources);
+            EXPECT_EQ(count, volley.kept);
+            EXPECT_LE(sum, audio->clip_gain_limit + 1e-4f);
+            if (volley.volumes.size() <= 8) {
+                EXPECT_NEAR(sum, std::min(wanted, audio->clip_gain_limit), 1e-4f) << "turned down no more than needed";
+            }
+            EXPECT_NEAR(audio->voices_of(other).at(0).params.gain, 1, 1e-4f) << "another clip is mixed apart";
+            EXPECT_NEAR(audio->voices_of(music).at(0).params.gain, 1, 1e-4f) << "a loop is never turned down";
+        }
+        if (volley.volumes.size() > 8) {
+            float quietest_kept = 1;
+            for (auto* s : sources)
+                if (s->is_playing()) quietest_kept = std::min(quietest_kept, s->volume);
+            EXPECT_GE(quietest_kept, 0.6f) << "only the two quietest went";
+        }
+        for (auto* s : sources) world.destroy(s->game_object());
+        world.destroy(other.game_object());
+        world.step(1.0 / 60);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, AudioBackends, ::testing::Values(Backend::silent, Backend::openal),

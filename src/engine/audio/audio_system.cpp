@@ -108,11 +108,45 @@ VoiceParams AudioSystem::params_for(const AudioSource& s, float volume_scale) co
     return p;
 }
 
+void AudioSystem::mix_in(const AudioClip& clip, VoiceId id, const VoiceParams& wanted) {
+    auto& voices = mixed_[&clip];
+    voices.push_back(MixedVoice{id, wanted});
+    const std::size_t cap = static_cast<std::size_t>(std::max(clip_voice_limit, 1));
+    while (voices.size() > cap) {
+        // The list is in starting order, so the first of the quietest is the oldest of them.
+        auto quietest = std::min_element(voices.begin(), voices.end(),
+                                         [](const MixedVoice& a, const MixedVoice& b) { return a.wanted.gain < b.wanted.gain; });
+        backend_->stop(quietest->id);
+        voices.erase(quietest);
+    }
+    apply_mix(voices);
+}
+
+void AudioSystem::mix_out(const AudioClip& clip, VoiceId id) {
+    auto it = mixed_.find(&clip);
+    if (it == mixed_.end()) return;
+    std::erase_if(it->second, [id](const MixedVoice& v) { return v.id == id; });
+    if (it->second.empty()) mixed_.erase(it);
+}
+
+void AudioSystem::apply_mix(std::vector<MixedVoice>& voices) {
+    float sum = 0;
+    for (const auto& v : voices) sum += v.wanted.gain;
+    const float limit = std::max(clip_gain_limit, 0.0f);
+    const float scale = sum > limit ? limit / sum : 1.0f;
+    for (const auto& v : voices) {
+        VoiceParams p = v.wanted;
+        p.gain *= scale;
+        backend_->update(v.id, p);
+    }
+}
+
 void AudioSystem::play(AudioSource& source) {
     Entry& e = *entry_of(source, true);
     for (auto it = e.voices.begin(); it != e.voices.end();)
         if (!it->one_shot) {
             backend_->stop(it->id);
+            mix_out(*it->clip, it->id);
             it = e.voices.erase(it);
         } else {
             ++it;
@@ -122,7 +156,11 @@ void AudioSystem::play(AudioSource& source) {
         return;
     }
     update_listener_once_this_frame();
-    if (VoiceId id = backend_->start(source.clip, params_for(source, 1))) e.voices.insert(e.voices.begin(), Voice{id, source.clip, 1, false});
+    const VoiceParams p = params_for(source, 1);
+    if (VoiceId id = backend_->start(source.clip, p)) {
+        e.voices.insert(e.voices.begin(), Voice{id, source.clip, 1, false});
+        if (!p.loop) mix_in(*source.clip, id, p);
+    }
 }
 
 void AudioSystem::play_one_shot(AudioSource& source, const ClipRef& clip, float volume_scale) {
@@ -134,12 +172,18 @@ void AudioSystem::play_one_shot(AudioSource& source, const ClipRef& clip, float 
     update_listener_once_this_frame();
     VoiceParams p = params_for(source, volume_scale);
     p.loop = false;
-    if (VoiceId id = backend_->start(clip, p)) e.voices.push_back(Voice{id, clip, volume_scale, true});
+    if (VoiceId id = backend_->start(clip, p)) {
+        e.voices.push_back(Voice{id, clip, volume_scale, true});
+        mix_in(*clip, id, p);
+    }
 }
 
 void AudioSystem::stop(AudioSource& source) {
     if (Entry* e = entry_of(source, false)) {
-        for (auto& v : e->voices) backend_->stop(v.id);
+        for (auto& v : e->voices) {
+            backend_->stop(v.id);
+            mix_out(*v.clip, v.id);
+        }
         e->voices.clear();
     }
 }
@@ -182,6 +226,7 @@ void AudioSystem::prune() {
         for (auto it = e.voices.begin(); it != e.voices.end();) {
             if (gone || !backend_->playing(it->id)) {
                 backend_->stop(it->id);
+                mix_out(*it->clip, it->id);
                 it = e.voices.erase(it);
             } else {
                 ++it;
@@ -205,8 +250,22 @@ void AudioSystem::late_frame() {
         for (auto& v : e.voices) {
             VoiceParams p = params_for(*e.source, v.volume_scale);
             if (v.one_shot) p.loop = false;
-            backend_->update(v.id, p);
+            auto mixed = mixed_.find(v.clip.get());
+            MixedVoice* m = nullptr;
+            if (mixed != mixed_.end())
+                for (auto& candidate : mixed->second)
+                    if (candidate.id == v.id) m = &candidate;
+            if (p.loop) {
+                // A source switched to looping since it started: out of the clip's limit.
+                if (m) mix_out(*v.clip, v.id);
+                backend_->update(v.id, p);
+            } else if (m) {
+                m->wanted = p;
+            } else {
+                mixed_[v.clip.get()].push_back(MixedVoice{v.id, p});
+            }
         }
+    for (auto& [clip, voices] : mixed_) apply_mix(voices);
 }
 
 void AudioSystem::frame_end() { prune(); }

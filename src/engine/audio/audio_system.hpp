@@ -26,6 +26,14 @@ public:
 
     AudioBackend& backend() const { return *backend_; }
 
+    // Sounds that end (shots, impacts, explosions) often start many at once on one clip. Their
+    // summed gain is held to `clip_gain_limit` by turning each of them down by the same factor,
+    // and past `clip_voice_limit` of them the quietest (the oldest among equals) is dropped, so a
+    // volley neither clips the mix nor piles up voices. Loops (music, engines) keep the gain
+    // their sources give them.
+    float clip_gain_limit = 1.0f;
+    int clip_voice_limit = 8;
+
     struct VoiceState {
         ClipRef clip;
         bool one_shot = false;
@@ -60,6 +68,18 @@ private:
         const AudioSource* source = nullptr;
         std::vector<Voice> voices;
     };
+    // A voice that ends, with the parameters its source asks for before the clip's limit.
+    struct MixedVoice {
+        VoiceId id = 0;
+        VoiceParams wanted;
+    };
+    void mix_in(const AudioClip& clip, VoiceId id, const VoiceParams& wanted);
+    void mix_out(const AudioClip& clip, VoiceId id);
+    void apply_mix(std::vector<MixedVoice>& voices);
+    // Every playing voice that ends, by clip. Each list stays within the clip's voice limit, so
+    // finding a voice in it is short.
+    std::unordered_map<const AudioClip*, std::vector<MixedVoice>> mixed_;
+
     Entry* entry_of(const AudioSource& source, bool create);
     const Entry* entry_of(const AudioSource& source) const;
     VoiceParams params_for(const AudioSource& source, float volume_scale) const;
