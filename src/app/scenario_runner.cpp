@@ -1,5 +1,6 @@
 #include "app/scenario_runner.hpp"
 
+#include <optional>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -241,6 +242,9 @@ public:
         } else if (verb == "expect-dump") {
             need(2, 2, "expect-dump POINTER VALUE");
             expect_dump(w[1], w[2]);
+        } else if (verb == "expect-dump-between") {
+            need(3, 3, "expect-dump-between POINTER LOW HIGH");
+            expect_dump_between(w[1], parse_number(w[2], "LOW"), parse_number(w[3], "HIGH"));
         } else if (verb == "dump") {
             need(1, 1, "dump FILE");
             std::ofstream out(w[1]);
@@ -387,25 +391,39 @@ private:
                            seen.empty() ? "no events" : seen));
     }
 
-    void expect_dump(const std::string& pointer, const std::string& value) {
+    // The value at the pointer in a fresh state dump; none where the pointer leads nowhere.
+    std::optional<nlohmann::json> dumped(const std::string& pointer) {
         nlohmann::json::json_pointer where;
         try {
             where = nlohmann::json::json_pointer(pointer);
         } catch (const nlohmann::json::exception&) {
             malformed(fmt::format("POINTER must be a JSON pointer such as /audio/sources/0/volume, got \"{}\"", pointer));
         }
-        nlohmann::json want = expected_value(value);
         nlohmann::json state = world_.dump_state();
-        const nlohmann::json* found = nullptr;
         try {
-            if (state.contains(where)) found = &state.at(where);
+            if (state.contains(where)) return std::move(state.at(where));
         } catch (const nlohmann::json::exception&) {
             // An array index past what an index can hold ("/objects/18446744073709551616").
             malformed(fmt::format("POINTER holds an array index no array can have: \"{}\"", pointer));
         }
+        return std::nullopt;
+    }
+
+    void expect_dump(const std::string& pointer, const std::string& value) {
+        nlohmann::json want = expected_value(value);
+        const auto found = dumped(pointer);
         if (!found) failed(fmt::format("expected {} = {} in the state dump, found nothing there", pointer, want.dump()));
         if (!json_matches(want, *found))
             failed(fmt::format("expected {} = {} in the state dump, found {}", pointer, want.dump(), found->dump()));
+    }
+
+    // For values a run reaches but does not pin down, such as a pitch that follows a car's speed.
+    void expect_dump_between(const std::string& pointer, double low, double high) {
+        if (low > high) malformed(fmt::format("LOW {} is above HIGH {}", low, high));
+        const auto found = dumped(pointer);
+        if (!found) failed(fmt::format("expected {} between {} and {} in the state dump, found nothing there", pointer, low, high));
+        if (!found->is_number() || found->get<double>() < low || found->get<double>() > high)
+            failed(fmt::format("expected {} between {} and {} in the state dump, found {}", pointer, low, high, found->dump()));
     }
 
     eng::World& world_;

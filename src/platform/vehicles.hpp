@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.hpp"
 #include "platform/object.hpp"
 
 namespace eng {
@@ -193,6 +194,48 @@ public:
     float reversing_timer = 0;
 
     void physics_step() override;
+};
+
+// The sound of a car, on the car's object or a child of it: a looping engine note whose pitch
+// climbs with the car's speed (towards `top_pitch` at its max_speed) and rises by
+// `throttle_pitch` more under full throttle, and a tyre skid that plays while the car slides
+// sideways on its wheels or drags its locked rear wheels with the handbrake. It plays through
+// two audio sources of the scene data (clip, roll-off and distance are theirs; it sets their
+// pitch and volume); either may be left empty.
+class EngineSound : public Component {
+public:
+    Ref<AudioSource> engine;
+    Ref<AudioSource> skid;
+    float volume = 0.8f;             // the engine note at full throttle or full speed
+    float idle_volume = 0.45f;       // the engine note at rest off the throttle
+    float idle_pitch = 0.7f;         // at rest, off the throttle
+    float top_pitch = 1.8f;          // at the car's max_speed, off the throttle
+    float throttle_pitch = 0.3f;     // added at full throttle
+    float pitch_rate = 2.0f;         // how fast the note moves towards its pitch, per second
+    float skid_slip_speed = 3.0f;    // metres per second sideways at which the tyres squeal
+    float skid_cornering = 18.0f;    // metres per second squared of turn (speed times turn rate) likewise
+    float handbrake_skid_speed = 4.0f;  // metres per second the car must go for the handbrake to skid
+    float skid_full_speed = 10.0f;   // metres per second of sliding at which the skid is loudest
+    float skid_volume = 0.7f;
+
+    // ---- state, shown in the state dump ----
+    float pitch = 0;                 // the engine note's pitch now
+    float slip_speed = 0;            // metres per second the car slides sideways
+    float cornering = 0;             // metres per second squared the car's turn pulls it sideways
+    bool skidding = false;
+
+    // The pitch the note heads for at this speed (either way, metres per second) and throttle.
+    float target_pitch(float speed, float throttle) const;
+
+    void on_enabled() override;
+    void start() override;
+    void physics_step() override;
+    void frame() override;
+
+private:
+    // Follows the car every frame, or settles at once when the car appears.
+    void follow(bool at_once);
+    vec3 last_heading_{0};
 };
 
 // The car camera of a level. Modes, switched in turn by "next_mode" (and the key "c"): 0 chase,

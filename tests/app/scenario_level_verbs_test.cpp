@@ -128,11 +128,24 @@ TEST_F(LevelVerbs, ExpectDumpReadsTheStateDumpByPointer) {
         {"expect-dump /no/such/thing 3", 1, "play.txt:1: expected /no/such/thing = 3 in the state dump, found nothing there\n"},
         {"expect-dump scene Start", 2,
          "play.txt:1: POINTER must be a JSON pointer such as /audio/sources/0/volume, got \"scene\": expect-dump scene Start\n"},
+        {"expect-dump-between /time_scale 0.5 1", 0, ""},
+        {"expect-dump-between /time_scale 1 1", 0, ""},
+        {"expect-dump-between /time_scale 0 0.9", 1, "play.txt:1: expected /time_scale between 0 and 0.9 in the state dump, found 1.0\n"},
+        {"expect-dump-between /time_scale 1.1 2", 1, "play.txt:1: expected /time_scale between 1.1 and 2 in the state dump, found 1.0\n"},
+        {"expect-dump-between /scene/name 0 1", 1, "play.txt:1: expected /scene/name between 0 and 1 in the state dump, found \"Start\"\n"},
+        {"expect-dump-between /no/such/thing 0 1", 1,
+         "play.txt:1: expected /no/such/thing between 0 and 1 in the state dump, found nothing there\n"},
+        {"expect-dump-between /time_scale 2 1", 2, "play.txt:1: LOW 2 is above HIGH 1: expect-dump-between /time_scale 2 1\n"},
+        {"expect-dump-between /time_scale 0", 2,
+         "play.txt:1: usage: expect-dump-between POINTER LOW HIGH: expect-dump-between /time_scale 0\n"},
+        {"expect-dump-between /time_scale low 1", 2, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(run(c.script), c.code);
-        EXPECT_EQ(out.str(), c.message);
+        if (c.message) {
+            EXPECT_EQ(out.str(), c.message);
+        }
     }
 }
 

@@ -125,8 +125,8 @@ void AudioSystem::mix_in(const AudioClip& clip, VoiceId id, const VoiceParams& w
 void AudioSystem::mix_out(const AudioClip& clip, VoiceId id) {
     auto it = mixed_.find(&clip);
     if (it == mixed_.end()) return;
+    // An emptied list stays, so the clip's next volley reuses its storage.
     std::erase_if(it->second, [id](const MixedVoice& v) { return v.id == id; });
-    if (it->second.empty()) mixed_.erase(it);
 }
 
 void AudioSystem::apply_mix(std::vector<MixedVoice>& voices) {
