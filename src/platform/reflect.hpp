@@ -103,6 +103,10 @@ public:
     // State set by code: dumped, never loaded.
     template <class F>
     TypeBuilder& state(std::string name, F T::*member);
+    // State worked out on demand by a const member function (a renderer's colour after any
+    // set-colour): dumped, never loaded.
+    template <class F>
+    TypeBuilder& derived(std::string name, F (T::*getter)() const);
 
     template <class... A>
     TypeBuilder& op(std::string name, void (T::*fn)(A...));

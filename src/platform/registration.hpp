@@ -274,6 +274,19 @@ TypeBuilder<T>& TypeBuilder<T>::state(std::string name, F T::*member) {
 }
 
 template <class T>
+template <class F>
+TypeBuilder<T>& TypeBuilder<T>::derived(std::string name, F (T::*getter)() const) {
+    using Value = std::decay_t<F>;
+    FieldInfo f;
+    f.name = std::move(name);
+    f.kind = FieldCodec<Value>::kind();
+    f.scene_value = false;
+    f.dump = [getter](const Component& c) -> json { return FieldCodec<Value>::dump((static_cast<const T&>(c).*getter)()); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+}
+
+template <class T>
 template <class... A>
 TypeBuilder<T>& TypeBuilder<T>::op(std::string name, void (T::*fn)(A...)) {
     static_assert(sizeof...(A) <= 1, "an operation takes at most one argument");

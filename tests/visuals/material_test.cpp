@@ -52,6 +52,30 @@ TEST_F(MaterialTest, ColourChangeGivesOnlyThatRendererItsOwnCopy) {
     EXPECT_EQ(b.color(), original);
 }
 
+// The state dump shows the colour each renderer draws with, so a recolour can be checked headless;
+// scene data cannot set it (the material does).
+TEST_F(MaterialTest, TheDumpShowsTheColourDrawnAfterARecolourAndSceneDataCannotSetIt) {
+    auto& a = world.create_object("CarA").add_component<MeshRenderer>();
+    auto& b = world.create_object("CarB").add_component<MeshRenderer>();
+    a.set_material(material("CarPaint"));
+    b.set_material(material("CarPaint"));
+    const eng::FieldInfo* color = a.type().find_field("color");
+    ASSERT_NE(color, nullptr);
+    EXPECT_FALSE(color->scene_value);
+    const nlohmann::json paint = color->dump(a);
+    EXPECT_EQ(paint, color->dump(b));
+    EXPECT_EQ(paint, nlohmann::json::array({material("CarPaint")->color.r, material("CarPaint")->color.g,
+                                            material("CarPaint")->color.b, material("CarPaint")->color.a}));
+
+    a.set_color({0.25f, 0.5f, 0.75f, 1});
+    EXPECT_EQ(color->dump(a), nlohmann::json::array({0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(color->dump(b), paint) << "the other renderer of the shared material keeps its colour";
+    a.set_material(material("CarPaint"));
+    EXPECT_EQ(color->dump(a), paint) << "a new material drops the recolour";
+
+    EXPECT_EQ(visuals_test::load_fields(a, {{"color", {1, 0, 0, 1}}}), "no scene field color");
+}
+
 TEST_F(MaterialTest, ReplacingTheMaterialDropsTheOwnCopy) {
     auto& ground = world.create_object("Ground").add_component<MeshRenderer>();
     auto& other = world.create_object("Other").add_component<MeshRenderer>();

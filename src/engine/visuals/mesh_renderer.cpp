@@ -49,6 +49,8 @@ struct MeshRendererFields {
         t.field("shape", &MeshRenderer::shape);
         t.field("model", &MeshRenderer::model);
         t.field("material", &MeshRenderer::shared_material_);
+        // What the renderer draws with: its own copy's colour after a set-colour, else the shared one's.
+        t.derived("color", &MeshRenderer::color);
         t.rule([](const MeshRenderer& r, Validation& v) {
             if (r.shape.empty()) v.fail("shape must name a primitive (box, cylinder, sphere, plane) or a model");
             // Only the file's presence is checked: headless runs never read a model.
