@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -83,6 +84,12 @@ TEST(Ramming, InMode2TheCarsThePlayerRamsStayBelow2MetresOffTheRoad) {
             h = std::max(h, height_over_road(world, *c));
         }
     }
+    std::string top_name;
+    float top = 0;
+    for (const auto& [name, height] : highest)
+        if (height > top) top = height, top_name = name;
+    std::printf("%d cars rammed at over 60 km/h; the highest any car rose over the road: %.2f m (%s)\n", rams, top,
+                top_name.c_str());
     EXPECT_GE(rams, 1) << "the player's car met traffic at speed";
     for (const auto& [name, height] : highest) EXPECT_LT(height, 2.0f) << name;
     for (auto* c : world.find_objects_of_type<eng::CarController>())
