@@ -285,6 +285,42 @@ TEST_F(RoadScenes, BadRoadDataIsRefusedNamingFileAndPath) {
     EXPECT_TRUE(prepared) << ::testing::PrintToString(errors) << ": the very end is on the road";
 }
 
+TEST_F(RoadScenes, RoadsMayCrossOnlyWithRoomForACarBetween) {
+    auto road = [](const std::string& name, const std::string& points) {
+        return R"({"name": ")" + name + R"(", "components": [{"type": "Road", "fields": {"points": [)" + points + "]}}]}";
+    };
+    const std::string north = road("North", R"({"position": [0, 0, -50]}, {"position": [0, 0, 50]})");
+    const struct {
+        const char* what;
+        std::string objects;
+        std::string message;  // empty: accepted
+    } cases[] = {
+        {"crossing at grade", north + "," + road("East", R"({"position": [-50, 0.5, 0]}, {"position": [50, 0.5, 0]})"),
+         "road \"North\" at 4"},
+        {"side by side, touching", north + "," + road("Beside", R"({"position": [9, 0, -50]}, {"position": [9, 0, 50]})"),
+         "runs through road \"Beside\""},
+        {"a loop back across itself",
+         road("Loop", R"({"position": [0, 0, 0]}, {"position": [0, 0, 60]}, {"position": [30, 0, 90]}, {"position": [60, 0, 60]},
+                        {"position": [40, 0, 20]}, {"position": [-30, 0, 30]})"),
+         "runs through itself"},
+        {"a bridge over the other", north + "," + road("Bridge", R"({"position": [-50, 6, 0]}, {"position": [50, 6, 0]})"), ""},
+        {"apart", north + "," + road("Far", R"({"position": [30, 0, -50]}, {"position": [30, 0, 50]})"), ""},
+        {"one long bend", road("Bend", R"({"position": [0, 0, 0]}, {"position": [0, 0, 40]}, {"position": [30, 0, 60]}, {"position": [60, 0, 40]})"), ""},
+    };
+    for (const auto& c : cases) {
+        bool prepared = false;
+        const auto errors = prepare(c.objects, prepared);
+        if (c.message.empty()) {
+            EXPECT_TRUE(prepared) << c.what << ": " << ::testing::PrintToString(errors);
+            continue;
+        }
+        EXPECT_FALSE(prepared) << c.what;
+        ASSERT_EQ(errors.size(), 1u) << c.what << ": " << ::testing::PrintToString(errors);
+        EXPECT_THAT(errors[0], HasSubstr("assets/scenes/Level.json: scene rule \"roads do not run through each other\""));
+        EXPECT_THAT(errors[0], HasSubstr(c.message)) << c.what;
+    }
+}
+
 TEST_F(RoadScenes, PlacementsStandOnTheRoadWhenTheSceneLoadsEvenUnderAnInactiveLevel) {
     folder.scene("Level", std::string(R"({"scene": "Level", "objects": [)") +
                               road_object(R"("points": [{"position": [0, 0, 0]}, {"position": [0, 4, 60]}, {"position": [-40, 8, 100]}])") +
