@@ -200,7 +200,7 @@ TEST_F(EngineSounds, TyresSkidOnHardTurnsAndTheHandbrakeOnly) {
     }
 }
 
-TEST_F(EngineSounds, ACarWithoutItsSourcesStillReportsAndAPausedGameHoldsTheNote) {
+TEST_F(EngineSounds, ACarWithoutItsSourcesStillReportsAndAPausedGameHoldsTheNoteButNotTheSkid) {
     sound->engine = nullptr;
     sound->skid = nullptr;
     seconds(1);
@@ -211,12 +211,18 @@ TEST_F(EngineSounds, ACarWithoutItsSourcesStillReportsAndAPausedGameHoldsTheNote
     EXPECT_TRUE(sound->skidding);
 
     sound->engine = engine;
+    sound->skid = skid;
     seconds(0.5);
+    ASSERT_TRUE(skid->is_playing()) << "still turning hard";
     const float before = heard_pitch();
     world.set_time_scale(0);
-    car->input = {};
     seconds(1);
     EXPECT_NEAR(heard_pitch(), before, 1e-4f) << "a frozen game holds its engine's note";
+    EXPECT_FALSE(sound->skidding);
+    EXPECT_FALSE(skid->is_playing()) << "no squeal over the pause panel";
+    world.set_time_scale(1);
+    seconds(0.2);
+    EXPECT_TRUE(skid->is_playing()) << "the turn goes on, and so does the squeal";
 }
 
 struct Problems : eng::Validation {

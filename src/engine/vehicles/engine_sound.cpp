@@ -104,11 +104,13 @@ void EngineSound::follow(bool at_once) {
     slip_speed = 0;
     if (const auto* body = car->game_object().get_component<Rigidbody>())
         slip_speed = std::fabs(glm::dot(body->velocity(), car->transform().right()));
+    // A frozen game (the pause panel) holds the engine's note but not a squeal: nothing slides.
+    const bool frozen = world().time_scale() <= 0;
     const bool grounded = car->wheels_on_ground >= 2;
     const bool dragging = car->input.handbrake && std::fabs(car->speed) >= handbrake_skid_speed;
     const float slide_threshold = skidding ? skid_slip_speed * skid_release_share : skid_slip_speed;
     const float turn_threshold = skidding ? skid_cornering * skid_release_share : skid_cornering;
-    skidding = grounded && (slip_speed >= slide_threshold || cornering >= turn_threshold || dragging);
+    skidding = !frozen && grounded && (slip_speed >= slide_threshold || cornering >= turn_threshold || dragging);
     AudioSource* tyres = skid.get();
     if (!tyres) return;
     if (skidding) {
