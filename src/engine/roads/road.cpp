@@ -244,6 +244,7 @@ struct RoadFields {
         t.field("marking_material", &Road::marking_material);
         t.field("barrier_material", &Road::barrier_material);
         t.state("triangles_built", &Road::triangles_built_);
+        t.derived("length", &Road::length);
         t.rule([](const Road& road, Validation& v) {
             std::vector<std::string> problems;
             check_style(road, problems);
