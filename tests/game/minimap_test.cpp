@@ -1,9 +1,10 @@
-// The minimap: the chosen level's road as a dotted line through its pieces, the player in the
-// middle, enemies where they are, and nothing drawn beyond the map's edge.
+// The minimap: the chosen level's road as a dotted line through its pieces or along its curve,
+// the player in the middle, enemies where they are, and nothing drawn beyond the map's edge.
 #include <gtest/gtest.h>
 
 #include "game/flow/minimapview.hpp"
 #include "platform/class_state.hpp"
+#include "platform/roads.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 #include "platform/world.hpp"
@@ -75,6 +76,29 @@ TEST_F(Minimap, TheRoadOfTheChosenLevelIsDottedThroughItsPieces) {
 
     auto& other = open(1);
     EXPECT_FLOAT_EQ(other.road_points.front().x, 100) << "level 2 draws its own road";
+}
+
+TEST_F(Minimap, ALevelWithARoadIsDottedAlongItsCurve) {
+    // Level 2's road object carries a Road that bends through a quarter circle of radius 40 m.
+    {
+        eng::World::CreationBatch batch(world);
+        auto& curve = roads[1]->add_component<eng::Road>();
+        curve.points = {{{100, 0, 0}}, {{100 + 40 * (1 - std::cos(0.4f)), 0, 40 * std::sin(0.4f)}},
+                        {{100 + 40 * (1 - std::cos(0.8f)), 0, 40 * std::sin(0.8f)}},
+                        {{100 + 40 * (1 - std::cos(1.2f)), 0, 40 * std::sin(1.2f)}},
+                        {{140, 0, 40}}};
+    }
+    const auto& road = *roads[1]->get_component<eng::Road>();
+    auto& view = open(1);
+    ASSERT_GE(view.road_points.size(), 7u) << "about 63 m of road at 10 m between dots";
+    EXPECT_NEAR(glm::distance(view.road_points.front(), eng::vec3(100, 0, 0)), 0, 1e-3f);
+    EXPECT_NEAR(glm::distance(view.road_points.back(), eng::vec3(140, 0, 40)), 0, 1e-3f);
+    for (eng::vec3 p : view.road_points) {
+        float off = 1;
+        road.nearest_distance(p, &off);
+        EXPECT_LT(off, 0.01f) << "a dot off the curve, not on a straight line between its pieces";
+        EXPECT_NEAR(glm::distance(p, eng::vec3(140, 0, 0)), 40, 0.5f) << "near the bend's circle, inside the 0.8 m a straight line between points would cut";
+    }
 }
 
 TEST_F(Minimap, ThePlayerStaysInTheMiddleAndEnemiesShowWhereTheyAre) {
