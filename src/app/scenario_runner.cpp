@@ -14,6 +14,7 @@
 #include "engine/ads/local_ads.hpp"
 #include "engine/data/json_reader.hpp"
 #include "engine/ui/headless_gui.hpp"
+#include "platform/audio.hpp"
 #include "platform/log.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
@@ -187,6 +188,17 @@ public:
             auto& o = object(w[1]);
             if (o.active_in_hierarchy() != want)
                 failed(fmt::format("expected {} to be {}, found it {}", w[1], want ? "active" : "inactive", yes_no_active(o)));
+        } else if (verb == "expect-tag") {
+            need(2, 2, "expect-tag PATH TAG");
+            auto& o = object(w[1]);
+            if (o.tag() != w[2]) failed(fmt::format("expected {} to be tagged {}, found {}", w[1], w[2], o.tag()));
+        } else if (verb == "expect-playing") {
+            need(2, 2, "expect-playing PATH true|false");
+            bool want = parse_bool(w[2]);
+            auto& source = widget<eng::AudioSource>(w[1], "AudioSource");
+            if (source.is_playing() != want)
+                failed(fmt::format("expected the sound of {} {}, found it {}", w[1], want ? "playing" : "silent",
+                                   source.is_playing() ? "playing" : "silent"));
         } else if (verb == "expect-text") {
             need(2, 2, "expect-text PATH TEXT");
             auto& text = widget<eng::Text>(w[1], "Text");

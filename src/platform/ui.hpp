@@ -76,7 +76,8 @@ public:
     float fill_amount = 1;  // 0..1
     Color color{1, 1, 1, 1};
     // A simple symbol the window draws in the middle of the image, in `icon_color`: one of
-    // image_icons() ("lock", "pause", "home", "left", "right", "up", "down"), or none.
+    // image_icons() ("lock", "pause", "home", "left", "right", "up", "down"; "edge": a glow along
+    // the rect's sides, fading inwards), or none.
     std::string icon;
     Color icon_color{1, 1, 1, 1};
     void set_fill_amount(float amount);  // clamps to 0..1

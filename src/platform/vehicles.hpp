@@ -259,9 +259,15 @@ public:
     float top_height = 28;
     float follow_rate = 6;     // how quickly the view closes the gap, per second (0 = rigid)
     float wall_margin = 0.4f;  // metres kept between the view and a solid in the way
+    // A heavy blow shakes the view: `shake` metres of jitter that die away at `shake_decay`
+    // metres per second of real time.
+    float shake = 0;
+    float shake_decay = 2.5f;
 
     int mode() const;
     void next_mode();
+    // Adds to the shake (a blow on a shaking view shakes it harder, up to 1 m).
+    void add_shake(float metres);
     void follow(Transform& transform);
     void follow(GameObject& object) { follow(object.transform()); }
 
@@ -269,6 +275,7 @@ public:
 
 private:
     bool placed_ = false;
+    vec3 shake_offset_{0};  // what the last frame added, taken off before the view follows on
 };
 
 // Follows a target from behind and above, looking at it. The target is set in scene data, or

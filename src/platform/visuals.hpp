@@ -92,6 +92,19 @@ public:
     std::string kind = "point";
 };
 
+// A flash of light that dies away: every time its object is switched on (a spawned effect,
+// also one handed out again by a pool) the light on the object jumps to `peak` and falls to 0
+// over `seconds` of game time, fast at first, then rests until the next time.
+class LightFlash : public Component {
+public:
+    float peak = 6;
+    float seconds = 0.6f;
+    float age = 0;
+
+    void on_enabled() override;
+    void frame() override;
+};
+
 // Emits while playing; a system that does not loop stops emitting once `duration` seconds of
 // game time have passed since play(). The particles themselves are simulated here, on the frame
 // loop in scaled game time, from a random stream of the system's own (seeded by `seed` and the
@@ -111,7 +124,8 @@ public:
     bool play_on_awake = true;
     float emission_rate = 10;  // particles per second
     float start_lifetime = 1;  // seconds each particle lives
-    // How the window draws them: "smoke", "flash", "sparks", "fire", "rain" or "snow".
+    // How the window draws them: "smoke", "flash", "sparks", "fire", "rain", "snow" or "tracer"
+    // (a bright bolt trailing behind each particle, for shots fired by emit_tracer).
     std::string style = "smoke";
     Color start_color{1, 1, 1, 1};
     Color end_color{1, 1, 1, 0};
@@ -132,12 +146,21 @@ public:
 
     void play();
     void stop();
+    // A burst of `count` particles from `position` in the cone about `rotation`'s forward axis,
+    // without moving the object or starting emission: one system serves every hit of a turret,
+    // so a hit costs no object of its own. Particles past `max_particles` are dropped.
+    void emit_at(vec3 position, quat rotation, int count);
+    // One particle from `from` to `to` at `start_speed`, dying where it arrives (a shot's
+    // tracer); never longer-lived than `start_lifetime`.
+    void emit_tracer(vec3 from, vec3 to);
     bool is_emitting() const { return emitting_; }
     // Game time since the last play().
     float time() const { return time_; }
     // Whether emitted particles may still be alive (false once the last one has died).
     bool is_alive() const { return emitting_ || (played_ && !resting() && since_stop_ < start_lifetime); }
     int play_count() const { return play_count_; }
+    // emit_at and emit_tracer calls that emitted (a full system takes none)
+    int emissions() const { return emission_count_; }
     // The live particles, in world space.
     const std::vector<Particle>& particles() const { return particles_; }
 
@@ -147,6 +170,8 @@ public:
 private:
     friend struct ParticleSystemFields;
     void emit(int count);
+    void emit_from(vec3 origin, quat rotation, int count);
+    void wake_for_emission(vec3 position);
     void advance(float dt);
     float next_random();  // uniform in [0, 1)
     bool emitting_ = false;
@@ -154,6 +179,7 @@ private:
     float time_ = 0;
     float since_stop_ = 0;
     int play_count_ = 0;
+    int emission_count_ = 0;  // emit_at and emit_tracer calls
     float emit_debt_ = 0;
     int live_ = 0;
     std::uint64_t random_state_ = 0;

@@ -37,6 +37,17 @@ public:
     void release();
 };
 
+// An effect that ends by itself: `seconds` of game time after its object was switched on (made,
+// or handed out again by a pool) it is handed back to its pool, or destroyed when it has none.
+class EffectLifetime : public Component {
+public:
+    float seconds = 2;
+    float age = 0;
+
+    void on_enabled() override;
+    void frame() override;
+};
+
 // Keeps switched-off instances of spawned templates and hands them out again. At most
 // `max_idle_per_template` idle instances are kept per template; further releases destroy.
 class PoolManager : public Component {

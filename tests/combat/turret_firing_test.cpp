@@ -196,3 +196,66 @@ TEST_F(TurretFiring, AStruckEnemyWithoutDamageManagerIsWarnedAboutOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Beside the Part's impact object, each shot's tracer runs from the muzzle to where its ray ended
+// and a hit throws sparks at the very point struck; both come from the turret's own particle
+// systems, so many shots make no object for them.
+TEST_F(TurretFiring, EveryShotTracesToWhereItsRayEndedAndAHitSparksAtThePointStruck) {
+    auto t = turret(vec3(0), false);
+    eng::ParticleSystem *tracer, *sparks;
+    {
+        eng::World::CreationBatch batch(*world);
+        tracer = &object("Tracer", vec3(0), "Untagged", t.muzzle).add_component<eng::ParticleSystem>();
+        tracer->play_on_awake = false;
+        tracer->start_speed = 200;
+        tracer->start_lifetime = 1;
+        sparks = &object("HitSparks", vec3(0), "Untagged", t.muzzle).add_component<eng::ParticleSystem>();
+        sparks->play_on_awake = false;
+        sparks->burst = 8;
+        sparks->start_speed = 0;
+        sparks->max_particles = 40;
+    }
+    t.shooter->tracer = tracer;
+    t.shooter->hit_sparks = sparks;
+    t.shooter->rang = 50;
+    auto& struck = target("Struck", vec3(0, 0, 20), "Enemy", 1000);  // its near face at z 19
+    steps();
+
+    t.shooter->waitTime = t.shooter->FiringSpeed;
+    t.shooter->StartShoot();
+    ASSERT_EQ(tracer->particles().size(), 1u);
+    const eng::Particle bolt = tracer->particles()[0];
+    EXPECT_EQ(bolt.position, vec3(0));
+    EXPECT_LT(glm::length(glm::normalize(bolt.velocity) - vec3(0, 0, 1)), 1e-5f);
+    EXPECT_NEAR(bolt.lifetime, 19.0f / 200.0f, 1e-4f) << "it dies where the ray met the box";
+    ASSERT_EQ(sparks->particles().size(), 8u);
+    for (const eng::Particle& p : sparks->particles()) EXPECT_NEAR(p.position.z, 19, 1e-3f);
+    EXPECT_FALSE(sparks->is_emitting()) << "a burst, not a stream";
+    auto impacts = named("Spark");
+    ASSERT_EQ(impacts.size(), 1u) << "the impact object is still made";
+    EXPECT_EQ(impacts[0]->transform().position(), struck.transform().position());
+
+    // A miss traces the whole range and throws no sparks; the bolt is gone once it got there.
+    struck.set_active(false);
+    steps(60);
+    EXPECT_TRUE(tracer->particles().empty());
+    EXPECT_TRUE(sparks->particles().empty());
+    t.shooter->waitTime = t.shooter->FiringSpeed;
+    t.shooter->StartShoot();
+    ASSERT_EQ(tracer->particles().size(), 1u);
+    EXPECT_NEAR(tracer->particles()[0].lifetime, 50.0f / 200.0f, 1e-4f);
+    EXPECT_TRUE(sparks->particles().empty());
+
+    // Hundreds of hits later the systems hold what is alive and nothing more.
+    struck.set_active(true);
+    steps(30);
+    t.shooter->FiringSpeed = 0.1f;
+    t.shooter->Shooting_Button_Down();
+    steps(2000);
+    EXPECT_LE(static_cast<int>(sparks->particles().size()), sparks->max_particles);
+    EXPECT_GT(sparks->emissions(), 300);
+}
+
+}  // namespace

@@ -130,3 +130,81 @@ TEST(ParticleSimulation, ASpentSystemPlaysAgainAsIfItHadNeverWaited) {
 }
 
 }  // namespace
+
+namespace {
+
+// One system serves every hit of a turret: a burst goes where it is asked, in the cone about the
+// rotation given, without moving the object or starting emission, and the system rests again
+// once the burst has died. Repeated forever it holds only what is alive, in the same storage.
+TEST(ParticleSimulation, BurstsAndTracersGoWhereTheyAreSentAndReuseTheirStorage) {
+    eng::World world;
+    auto& p = make_system(world, {{"play_on_awake", false}, {"start_speed", 10}, {"spread", 20}, {"start_lifetime", 0.3},
+                                  {"max_particles", 30}, {"seed", 2}});
+    const vec3 hit{5, 1, -3};
+    const eng::quat facing_x = eng::math::look_rotation({1, 0, 0});
+    p.emit_at(hit, facing_x, 12);
+    ASSERT_EQ(p.particles().size(), 12u);
+    EXPECT_FALSE(p.is_emitting());
+    EXPECT_EQ(p.transform().position(), vec3(0)) << "the object stays put";
+    for (const eng::Particle& q : p.particles()) {
+        EXPECT_EQ(q.position, hit);
+        EXPECT_GT(glm::dot(glm::normalize(q.velocity), vec3(1, 0, 0)), std::cos(glm::radians(20.5f)));
+    }
+    p.emit_at(hit, facing_x, 50);
+    EXPECT_EQ(p.particles().size(), 30u) << "max_particles caps a burst";
+
+    // A tracer flies from one point to another at start_speed and dies on arrival, never
+    // living past start_lifetime.
+    p.emit_tracer(vec3(0), vec3(0, 0, 2));
+    EXPECT_EQ(p.particles().size(), 30u) << "a full system takes no tracer";
+    for (int i = 0; i < 30; ++i) world.step(1.0 / 60);
+    EXPECT_TRUE(p.particles().empty());
+    p.emit_tracer(vec3(0), vec3(0, 0, 2));
+    ASSERT_EQ(p.particles().size(), 1u);
+    EXPECT_FLOAT_EQ(p.particles()[0].lifetime, 0.2f);
+    EXPECT_EQ(p.particles()[0].velocity, vec3(0, 0, 10));
+    p.emit_tracer(vec3(0), vec3(0, 0, 100));
+    EXPECT_FLOAT_EQ(p.particles()[1].lifetime, 0.3f);
+    p.emit_tracer(vec3(1), vec3(1));
+    EXPECT_EQ(p.particles().size(), 2u) << "no path, no tracer";
+
+    EXPECT_EQ(p.emissions(), 4);
+
+    // A turret's fire for a while: the storage grows to what is alive at once, then stays.
+    auto fire = [&](int shots) {
+        for (int shot = 0; shot < shots; ++shot) {
+            p.emit_at(hit + vec3(static_cast<float>(shot % 7), 0, 0), facing_x, 2);
+            p.emit_tracer(vec3(0), hit);
+            for (int i = 0; i < 3; ++i) world.step(1.0 / 60);
+        }
+    };
+    fire(50);
+    const std::size_t storage = p.particles().capacity();
+    fire(200);
+    EXPECT_LT(p.particles().size(), 30u) << "the fire never filled the system";
+    EXPECT_EQ(p.particles().capacity(), storage) << "bursts and tracers reuse the storage they had";
+    EXPECT_EQ(p.emissions(), 4 + 500);
+
+    // A switched-off system takes nothing.
+    for (int i = 0; i < 30; ++i) world.step(1.0 / 60);
+    p.game_object().set_active(false);
+    p.emit_at(hit, facing_x, 5);
+    p.emit_tracer(vec3(0), hit);
+    EXPECT_TRUE(p.particles().empty());
+}
+
+// The same hits in the same place throw the same sparks, and a hit elsewhere others.
+TEST(ParticleSimulation, BurstsRepeatExactlyAndDifferByPlace) {
+    auto burst = [](vec3 at) {
+        eng::World world;
+        auto& p = make_system(world, {{"play_on_awake", false}, {"start_speed", 6}, {"spread", 60}, {"seed", 9}});
+        p.emit_at(at, eng::math::identity(), 5);
+        return p.particles();
+    };
+    auto a = burst({1, 2, 3}), b = burst({1, 2, 3}), c = burst({1, 2, 4});
+    ASSERT_EQ(a.size(), 5u);
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].velocity, b[i].velocity);
+    EXPECT_NE(a[0].velocity, c[0].velocity);
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The particles of every live particle system as camera-facing quads, split into the ones that
-// blend over the scene (smoke, rain, snow) and the ones that add light to it (flash, sparks, fire).
-// Plain vertex data, built on the CPU each frame, so it is testable without a display.
+// blend over the scene (smoke, rain, snow) and the ones that add light to it (flash, sparks, fire,
+// tracers). Plain vertex data, built on the CPU each frame, so it is testable without a display.
 #include <vector>
 
 #include "app/window/window_math.hpp"
@@ -9,11 +9,15 @@
 
 namespace app::window {
 
+// How the fragment program shapes a quad.
+enum class ParticleShape : int { puff = 0, streak = 1, flash = 2, fire = 3 };
+
 struct ParticleVertex {
     vec3 position;
     vec2 corner;  // 0..1 across the quad
     vec4 colour;
-    float streak;  // 1: a line along the motion (rain, sparks), 0: a round puff
+    float shape;  // a ParticleShape
+    float glow;   // 0..1: how far the quad's hot core turns white
 };
 
 struct ParticleBatch {
@@ -28,6 +32,9 @@ struct ParticleBatch {
 };
 
 // `right` and `up` are the camera's axes in the world; six vertices per particle.
-void build_particle_batch(const eng::World& world, vec3 camera_position, vec3 right, vec3 up, ParticleBatch& out);
+// `metres_per_pixel` is the width of one screen pixel at 1 m from the camera (0: none given):
+// flashes, sparks and tracers never shrink below a few pixels, so distant fire still reads.
+void build_particle_batch(const eng::World& world, vec3 camera_position, vec3 right, vec3 up, ParticleBatch& out,
+                          float metres_per_pixel = 0);
 
 }  // namespace app::window

@@ -190,30 +190,45 @@ constexpr const char* particle_vertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 corner;
 layout(location = 2) in vec4 colour;
-layout(location = 3) in float streak;
+layout(location = 3) in float shape;
+layout(location = 4) in float glow;
 uniform mat4 view_projection;
 out vec2 v_corner;
 out vec4 v_colour;
-out float v_streak;
+out float v_shape;
+out float v_glow;
 void main() {
     v_corner = corner;
     v_colour = colour;
-    v_streak = streak;
+    v_shape = shape;
+    v_glow = glow;
     gl_Position = view_projection * vec4(position, 1.0);
 }
 )";
 
+// Shapes: 0 a soft puff, 1 a streak thinning to its ends, 2 a flash (a hot core with four short
+// rays), 3 fire (a rounder core). Every shape is a few operations: the software rasteriser pays
+// for all of them on every pixel, so none may loop or sample.
 constexpr const char* particle_fragment = R"(#version 330 core
 in vec2 v_corner;
 in vec4 v_colour;
-in float v_streak;
+in float v_shape;
+in float v_glow;
 out vec4 frag;
 void main() {
     vec2 p = v_corner * 2.0 - 1.0;
-    float shape = v_streak > 0.5 ? (1.0 - abs(p.x)) * (1.0 - p.y * p.y) : 1.0 - smoothstep(0.35, 1.0, length(p));
-    float a = v_colour.a * shape;
+    float r = length(p);
+    float fall = max(1.0 - r, 0.0);
+    float puff = 1.0 - smoothstep(0.35, 1.0, r);
+    float streak = (1.0 - abs(p.x)) * (1.0 - p.y * p.y);
+    float rays = max(1.0 - abs(p.x * p.y) * 14.0, 0.0) * fall;
+    float flash = max(fall * fall * 1.6, rays);
+    float fire = fall * (0.6 + 0.4 * fall);
+    float shape = v_shape < 0.5 ? puff : (v_shape < 1.5 ? streak : (v_shape < 2.5 ? flash : fire));
+    float a = v_colour.a * min(shape, 1.0);
     if (a < 0.004) discard;
-    frag = vec4(v_colour.rgb, a);
+    float core = v_shape < 1.5 ? streak * streak : fall * fall;
+    frag = vec4(mix(v_colour.rgb, vec3(1.0, 0.98, 0.9), v_glow * core), a);
 }
 )";
 
@@ -308,7 +323,10 @@ bool SceneRenderer::init(std::string& error) {
                           reinterpret_cast<const void*>(offsetof(ParticleVertex, colour)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
-                          reinterpret_cast<const void*>(offsetof(ParticleVertex, streak)));
+                          reinterpret_cast<const void*>(offsetof(ParticleVertex, shape)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<const void*>(offsetof(ParticleVertex, glow)));
     glBindVertexArray(0);
     return true;
 }
@@ -754,8 +772,10 @@ void SceneRenderer::draw(const eng::World& world, int width, int height) {
     draw_sky(width, height);
     glEnable(GL_BLEND);
 
+    const float metres_per_pixel =
+        2.0f * std::tan(glm::radians(view_.field_of_view) * 0.5f) / static_cast<float>(std::max(height, 1));
     build_particle_batch(world, view_.position, view_.rotation * eng::math::right, view_.rotation * eng::math::up,
-                         particles_);
+                         particles_, metres_per_pixel);
     draw_particles(view_projection);
 
     glBindVertexArray(0);

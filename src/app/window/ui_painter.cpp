@@ -54,6 +54,19 @@ void paint_slider(ImDrawList& list, const eng::Slider& slider, const eng::RectTr
 
 // Symbols drawn from lines and shapes, centred in the rect, so no icon font is needed.
 void paint_icon(ImDrawList& list, std::string_view icon, const eng::RectTransform::Rect& r, ImU32 colour) {
+    if (icon == "edge") {
+        // A glow along the rect's four sides that fades to nothing inwards; the middle is left
+        // untouched, so a full-screen one costs only the strips.
+        if ((colour & IM_COL32_A_MASK) == 0) return;
+        const ImU32 clear = colour & ~IM_COL32_A_MASK;
+        const float w = glm::min(r.width, r.height) * 0.16f;
+        const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+        list.AddRectFilledMultiColor(ImVec2(x0, y0), ImVec2(x1, y0 + w), colour, colour, clear, clear);
+        list.AddRectFilledMultiColor(ImVec2(x0, y1 - w), ImVec2(x1, y1), clear, clear, colour, colour);
+        list.AddRectFilledMultiColor(ImVec2(x0, y0 + w), ImVec2(x0 + w, y1 - w), colour, clear, clear, colour);
+        list.AddRectFilledMultiColor(ImVec2(x1 - w, y0 + w), ImVec2(x1, y1 - w), clear, colour, colour, clear);
+        return;
+    }
     float side = glm::min(r.width, r.height) * 0.55f;
     ImVec2 c{r.x + r.width / 2, r.y + r.height / 2};
     float h = side / 2;

@@ -6,7 +6,7 @@ namespace eng {
 void Image::set_fill_amount(float amount) { fill_amount = std::clamp(amount, 0.0f, 1.0f); }
 
 const std::vector<std::string>& image_icons() {
-    static const std::vector<std::string> names{"lock", "pause", "home", "left", "right", "up", "down"};
+    static const std::vector<std::string> names{"lock", "pause", "home", "left", "right", "up", "down", "edge"};
     return names;
 }
 }  // namespace eng

@@ -20,11 +20,14 @@ ENG_TYPE_AS(CarCamera, CarCamera,
             t.field("top_height", &CarCamera::top_height);
             t.field("follow_rate", &CarCamera::follow_rate);
             t.field("wall_margin", &CarCamera::wall_margin);
+            t.field("shake", &CarCamera::shake);
+            t.field("shake_decay", &CarCamera::shake_decay);
             t.op("next_mode", &CarCamera::next_mode);
             t.rule([](const CarCamera& c, Validation& v) {
                 if (c.distance <= 0 || c.far_distance <= 0 || c.top_height <= 0)
                     v.fail("distance, far_distance and top_height must be above 0");
                 if (c.follow_rate < 0 || c.wall_margin < 0) v.fail("follow_rate and wall_margin must be 0 or more");
+                if (c.shake < 0 || c.shake_decay <= 0) v.fail("shake must be 0 or more and shake_decay above 0");
             });)
 
 int CarCamera::mode() const {
@@ -35,6 +38,10 @@ int CarCamera::mode() const {
 void CarCamera::next_mode() {
     mode_switches = mode_switches == INT32_MAX ? 0 : mode_switches + 1;
     placed_ = false;  // a new view cuts, it does not glide across the level
+}
+
+void CarCamera::add_shake(float metres) {
+    if (metres > 0) shake = std::min(shake + metres, 1.0f);
 }
 
 void CarCamera::follow(Transform& followed) {
@@ -80,7 +87,7 @@ void CarCamera::late_frame() {
     // Real time, so the view settles on a paused car too.
     const float dt = world().unscaled_delta_time();
     const float blend = (!placed_ || rigid || follow_rate <= 0) ? 1.0f : 1.0f - std::exp(-follow_rate * dt);
-    vec3 at = math::lerp(transform().position(), wanted, blend);
+    vec3 at = math::lerp(transform().position() - shake_offset_, wanted, blend);
     placed_ = true;
 
     // Keep the view in front of anything solid between the car and the camera.
@@ -96,8 +103,15 @@ void CarCamera::late_frame() {
         if (length > 1e-3f && physics::raycast(world(), query, hit))
             at = focus + (to_camera / length) * std::max(hit.distance - wall_margin, 0.0f);
     }
-    transform().set_position(at);
-    transform().look_at(look);
+    // Three unrelated wobbles of game-clock time, so a run shakes the same way every time.
+    shake_offset_ = vec3{0};
+    if (shake > 0) {
+        const float t = static_cast<float>(world().game_time()) + static_cast<float>(world().frame_count()) * 0.37f;
+        shake_offset_ = shake * vec3{std::sin(t * 47.0f), std::sin(t * 59.0f + 1.3f) * 0.7f, std::sin(t * 53.0f + 2.1f)};
+        shake = std::max(0.0f, shake - shake_decay * dt);
+    }
+    transform().set_position(at + shake_offset_);
+    transform().look_at(look + shake_offset_ * 0.5f);
 }
 
 }  // namespace eng

@@ -70,13 +70,49 @@ void ParticleSystem::on_enabled() {
 }
 
 void ParticleSystem::emit(int count) {
-    count = std::min(count, max_particles - static_cast<int>(particles_.size()));
-    if (count <= 0) return;
     const Transform& t = transform();
     vec3 origin = t.position();
     if (around_camera)
         if (const Camera* camera = Camera::active(world())) origin = camera->transform().position() + t.local_position();
-    const quat rotation = t.rotation();
+    emit_from(origin, t.rotation(), count);
+}
+
+void ParticleSystem::wake_for_emission(vec3 position) {
+    set_resting(false);
+    played_ = true;
+    since_stop_ = 0;
+    // Every emission draws its own stream from the seed, the count of emissions and the place,
+    // so hits at different points throw different sparks and a run repeats exactly.
+    ++emission_count_;
+    std::uint64_t h = mix_bits(static_cast<std::uint64_t>(seed) ^ 0x5bd1e995ULL, static_cast<std::uint64_t>(emission_count_));
+    for (float c : {position.x, position.y, position.z}) h = mix_bits(h, float_bits(c));
+    random_state_ = h ? h : 0x853c49e6748fea9bULL;
+}
+
+void ParticleSystem::emit_at(vec3 position, quat rotation, int count) {
+    if (count <= 0 || !is_active_and_enabled() || static_cast<int>(particles_.size()) >= max_particles) return;
+    wake_for_emission(position);
+    emit_from(position, rotation, count);
+}
+
+void ParticleSystem::emit_tracer(vec3 from, vec3 to) {
+    if (!is_active_and_enabled() || start_speed <= 0 || static_cast<int>(particles_.size()) >= max_particles) return;
+    const vec3 path = to - from;
+    const float length = glm::length(path);
+    if (length < 1e-3f) return;
+    wake_for_emission(from);
+    Particle p;
+    p.position = from;
+    p.velocity = path * (start_speed / length);
+    p.lifetime = std::min(length / start_speed, start_lifetime);
+    p.spin = next_random();
+    particles_.push_back(p);
+    live_ = static_cast<int>(particles_.size());
+}
+
+void ParticleSystem::emit_from(vec3 origin, quat rotation, int count) {
+    count = std::min(count, max_particles - static_cast<int>(particles_.size()));
+    if (count <= 0) return;
     const float cos_spread = std::cos(glm::radians(std::clamp(spread, 0.0f, 180.0f)));
     for (int i = 0; i < count; ++i) {
         Particle p;
@@ -94,6 +130,7 @@ void ParticleSystem::emit(int count) {
         p.spin = next_random();
         particles_.push_back(p);
     }
+    live_ = static_cast<int>(particles_.size());
 }
 
 void ParticleSystem::advance(float dt) {
@@ -158,6 +195,7 @@ struct ParticleSystemFields {
         t.state("emitting", &ParticleSystem::emitting_);
         t.state("time", &ParticleSystem::time_);
         t.state("play_count", &ParticleSystem::play_count_);
+        t.state("emissions", &ParticleSystem::emission_count_);
         t.state("particles", &ParticleSystem::live_);
         t.op("play", &ParticleSystem::play);
         t.op("stop", &ParticleSystem::stop);
@@ -170,9 +208,9 @@ struct ParticleSystemFields {
             if (p.burst < 0) v.fail("burst must be 0 or more");
             if (p.max_particles < 0 || p.max_particles > 100000) v.fail("max_particles must lie between 0 and 100000");
             if (p.shape_size.x < 0 || p.shape_size.y < 0 || p.shape_size.z < 0) v.fail("shape_size must not be negative");
-            static constexpr std::string_view styles[] = {"smoke", "flash", "sparks", "fire", "rain", "snow"};
+            static constexpr std::string_view styles[] = {"smoke", "flash", "sparks", "fire", "rain", "snow", "tracer"};
             if (std::find(std::begin(styles), std::end(styles), p.style) == std::end(styles))
-                v.fail("style must be one of smoke, flash, sparks, fire, rain, snow, not \"" + p.style + "\"");
+                v.fail("style must be one of smoke, flash, sparks, fire, rain, snow, tracer, not \"" + p.style + "\"");
         });
     }
 };

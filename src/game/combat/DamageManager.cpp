@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "game/combat/KillPopup.hpp"
 #include "game/flow/GamePlayController.hpp"
 #include "game/flow/gp_manager.hpp"
 #include "platform/log.hpp"
@@ -82,6 +83,9 @@ void DamageManager::Dead() {
     // of the run's.
     if (is_players_kill(hit_by_) && GamePlayController::gm) GamePlayController::gm->count_kill();
     if (Effect) eng::weapons::spawn(world(), Effect, o.transform().position(), o.transform().rotation());
+    // Read before the object goes: a pooled one is switched off, and the HUD shows every enemy
+    // destroyed, whether or not it counts for the level's kill target.
+    if (o.compare_tag("Enemy")) KillPopup::announce(world());
     // The message goes out while the object is still active: a pooled object is switched off as
     // it goes back, and a switched-off object hears no messages.
     o.send_message("OnDead");

@@ -1,5 +1,6 @@
 #include "game/combat/ShootController.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -78,6 +79,8 @@ ENG_TYPE(ShootController,
          t.state("waitTime", &ShootController::waitTime);
          t.state("defaultRotation", &ShootController::defaultRotation);
          t.state("playerWeaponLauncher", &ShootController::playerWeaponLauncher);
+         t.field("tracer", &ShootController::tracer);
+         t.field("hit_sparks", &ShootController::hit_sparks);
          t.op("CheckEnemyDistance", &ShootController::check_enemy_distance_call);
          t.op("StartShoot", &ShootController::StartShoot);
          t.op("Shooting_Button_Down", &ShootController::Shooting_Button_Down);
@@ -199,7 +202,14 @@ void ShootController::StartShoot() {
         query.ignore = &vehicle;
         eng::RaycastHit hit;
         bool struck_receiver = false;
-        if (eng::physics::raycast(world(), query, hit) && hit.object) {
+        const bool struck_something = eng::physics::raycast(world(), query, hit) && hit.object;
+        const eng::vec3 ray_end = struck_something ? hit.point : query.origin + glm::normalize(query.direction) * rang;
+        if (auto* bolt = tracer.get()) bolt->emit_tracer(query.origin, ray_end);
+        if (struck_something) {
+            if (auto* sparks = hit_sparks.get())
+                // Thrown back off the surface, between its normal and the way the shot came.
+                sparks->emit_at(hit.point, eng::math::look_rotation(hit.normal - glm::normalize(query.direction) * 0.5f),
+                                std::max(sparks->burst, 1));
             eng::GameObject& struck = *hit.object;
             const std::string tag = struck.tag();
             auto* damage = struck.get_component<DamageManager>();

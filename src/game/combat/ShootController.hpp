@@ -45,6 +45,11 @@ public:
     float waitTime = 0;
     bool defaultRotation = false;
     eng::Ref<eng::WeaponLauncher> playerWeaponLauncher;
+    // Beside the impact object at the struck object's origin: each shot's bolt from the muzzle
+    // to where its ray ended, and sparks thrown back off the surface at the very point it struck.
+    // Both are particle systems of the turret's own, so a shot makes no object for them.
+    eng::Ref<eng::ParticleSystem> tracer;
+    eng::Ref<eng::ParticleSystem> hit_sparks;
 
     // Angles this close to shootAngle count as on it, so a target placed exactly on the limit is
     // not lost to the rounding of its coordinates.
