@@ -81,15 +81,16 @@ float side_reach(const Road& road) {
 
 // Problems with the fields that do not concern the curve itself.
 void check_style(const Road& road, std::vector<std::string>& problems) {
-    auto finite_at_least = [&](const char* name, float value, float least, bool inclusive) {
-        if (!std::isfinite(value) || (inclusive ? value < least : value <= least))
-            problems.push_back(fmt::format("{} must be {} {}, not {}", name, inclusive ? "at least" : "above", least, value));
+    auto within = [&](const char* name, float value, float least, bool inclusive, float most) {
+        if (!std::isfinite(value) || (inclusive ? value < least : value <= least) || value > most)
+            problems.push_back(fmt::format("{} must be {} {} and at most {}, not {}", name, inclusive ? "at least" : "above",
+                                           least, most, value));
     };
-    finite_at_least("verge_width", road.verge_width, 0, true);
-    finite_at_least("barrier_height", road.barrier_height, 0, false);
-    finite_at_least("barrier_thickness", road.barrier_thickness, 0, false);
-    finite_at_least("max_segment", road.max_segment, 0.5f, true);
-    if (!std::isfinite(road.ground_level)) problems.push_back("ground_level must be a finite number");
+    within("verge_width", road.verge_width, 0, true, 100);
+    within("barrier_height", road.barrier_height, 0, false, 50);
+    within("barrier_thickness", road.barrier_thickness, 0, false, 50);
+    within("max_segment", road.max_segment, 0.5f, true, 1000);
+    within("ground_level", road.ground_level, -1e5f, true, 1e5f);
 }
 
 }  // namespace

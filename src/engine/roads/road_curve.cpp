@@ -16,6 +16,10 @@ constexpr float shortest_segment = 0.5f;
 // Steeper than this the road has no sensible "across" and no car climbs it.
 constexpr float steepest_grade_sine = 0.5f;  // 30 degrees
 constexpr float steepest_bank = 45;
+// Within the world's bounds, and a curve of a bounded number of samples whatever the data says.
+constexpr float farthest_point = 1e5f;
+constexpr float longest_road = 20000;
+constexpr float widest_road = 200;
 
 bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -71,8 +75,12 @@ std::shared_ptr<const RoadCurve> RoadCurve::make(const std::vector<RoadPoint>& p
         const RoadPoint& p = points[k];
         if (!finite(p.position))
             problems.push_back(fmt::format("points/{}/position holds a value that is not a finite number", k));
+        else if (std::max({std::abs(p.position.x), std::abs(p.position.y), std::abs(p.position.z)}) > farthest_point)
+            problems.push_back(fmt::format("points/{}/position lies past {} on an axis", k, farthest_point));
         if (!std::isfinite(p.width) || p.width <= 0)
             problems.push_back(fmt::format("points/{}/width must be above 0, not {}", k, p.width));
+        else if (p.width > widest_road)
+            problems.push_back(fmt::format("points/{}/width must be at most {}, not {}", k, widest_road, p.width));
         if (!std::isfinite(p.bank) || std::abs(p.bank) > steepest_bank)
             problems.push_back(fmt::format("points/{}/bank must lie within -{} and {} degrees, not {}", k,
                                            steepest_bank, steepest_bank, p.bank));
@@ -82,6 +90,13 @@ std::shared_ptr<const RoadCurve> RoadCurve::make(const std::vector<RoadPoint>& p
                                            "between them", k, shortest_segment, k - 1));
     }
     if (problems.size() != before) return nullptr;
+    float chords = 0;
+    for (std::size_t k = 1; k < points.size(); ++k) chords += glm::distance(points[k - 1].position, points[k].position);
+    if (chords > longest_road) {
+        problems.push_back(fmt::format("points: the road runs {:.0f} m from point to point; a road is at most {:.0f} m long",
+                                       chords, longest_road));
+        return nullptr;
+    }
 
     auto curve = std::make_shared<RoadCurve>();
     // The ends continue straight on, as if a point lay one segment beyond each.

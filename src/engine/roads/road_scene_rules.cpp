@@ -3,6 +3,7 @@
 // each other. A road may cross another on a bridge, with room for a car beneath.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -54,11 +55,15 @@ const bool registered = [] {
             }
         }
 
+        // Wide roads overlap from further off than the next cell.
+        float widest = 0;
+        for (const RoadSample& a : samples) widest = std::max(widest, a.reach);
+        const int around = std::max(1, static_cast<int>(std::ceil(2 * widest / cell)));
         std::map<std::pair<std::size_t, std::size_t>, bool> reported;
         for (const RoadSample& a : samples) {
             const auto [cx, cz] = cell_of(a.point);
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dz = -1; dz <= 1; ++dz) {
+            for (int dx = -around; dx <= around; ++dx)
+                for (int dz = -around; dz <= around; ++dz) {
                     auto found = grid.find({cx + dx, cz + dz});
                     if (found == grid.end()) continue;
                     for (std::size_t index : found->second) {
