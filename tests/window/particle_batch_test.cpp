@@ -82,11 +82,11 @@ TEST(ParticleBatch, ATracerTrailsItsShotAndStartsNoFurtherBackThanTheMuzzle) {
     }
     EXPECT_NEAR(front, 4, 1e-3f);
     EXPECT_GE(back, -0.1f - 1e-3f);
-    world.step(0.1);  // 24 m out: the full length behind it
+    world.step(0.1);  // 24 m out: the full 8 m behind it
     app::window::build_particle_batch(world, {10, 0, 0}, {0, 0, -1}, {0, 1, 0}, batch);
     front = -1e9f, back = 1e9f;
     for (const auto& v : batch.additive) front = std::max(front, v.position.z), back = std::min(back, v.position.z);
-    EXPECT_NEAR(front - back, 200 * 0.03f, 1e-2f);
+    EXPECT_NEAR(front - back, 200 * 0.04f, 1e-2f);
 }
 
 // Far away a flash keeps a few pixels and fades instead; near, it keeps its own size; smoke

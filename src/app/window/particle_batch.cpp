@@ -36,7 +36,7 @@ StyleLook look_of(const std::string& style) {
     // The eye sees a falling drop or a flying spark as a line.
     if (style == "rain") return {false, true, ParticleShape::streak, 0.05f, 0, 0};
     if (style == "sparks") return {true, true, ParticleShape::streak, 0.035f, 2.5f, 0.6f};
-    if (style == "tracer") return {true, true, ParticleShape::streak, 0.03f, 2.0f, 0.8f};
+    if (style == "tracer") return {true, true, ParticleShape::streak, 0.04f, 2.5f, 0.8f};
     if (style == "flash") return {true, false, ParticleShape::flash, 0, 9, 0.75f};
     if (style == "fire") return {true, false, ParticleShape::fire, 0, 4, 0.3f};
     return {};
