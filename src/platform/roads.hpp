@@ -114,6 +114,7 @@ private:
     mutable std::shared_ptr<const RoadCurve> curve_;
     mutable bool curve_tried_ = false;
     int triangles_built_ = 0;
+    std::vector<ObjectRef> parts_;  // the children built last
 };
 
 // Sets its object's world position and rotation from a road at scene load: `distance` along it,

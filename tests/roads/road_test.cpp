@@ -193,6 +193,23 @@ TEST_F(RoadWorld, BarriersStandBeyondTheVergesExceptInTheirGaps) {
     EXPECT_FALSE(across(20, 1, hit)) << "the right barrier was left out";
 }
 
+TEST_F(RoadWorld, ABuildAgainReplacesWhatTheLastOneMade) {
+    Road& road = make_road({{{0, 0, 0}, 8, 0}, {{0, 0, 60}, 8, 0}});
+    const int parts = road.transform().child_count();
+    ASSERT_EQ(parts, 5) << "surface, verges, markings, barriers and navigation";
+    road.points = {{{0, 3, 0}, 8, 0}, {{0, 3, 60}, 8, 0}};
+    road.build();
+    world.step(1.0 / 60);
+    EXPECT_EQ(road.transform().child_count(), parts);
+    eng::RaycastHit hit;
+    ASSERT_TRUE(surface_below({0, 3, 30}, hit));
+    EXPECT_NEAR(hit.point.y, 3, 1e-3f) << "the new surface, and no old one under it";
+    eng::physics::RayQuery q;
+    q.origin = {0, 2, 30};
+    q.direction = {0, -1, 0};
+    EXPECT_FALSE(eng::physics::raycast(world, q, hit)) << "the old surface is gone";
+}
+
 TEST_F(RoadWorld, NearestDistanceFindsThePointBesideTheRoad) {
     Road& road = make_road(winding_points(), {}, {100, 0, -20});
     for (float d : {0.0f, 12.5f, 47.0f, 88.0f, 130.0f, road.length()}) {

@@ -163,11 +163,9 @@ MaterialRef material_or(const MaterialRef& chosen, const char* fallback) {
 }  // namespace
 
 void Road::build() {
-    for (int i = transform().child_count() - 1; i >= 0; --i) {
-        GameObject& child = transform().child(i).game_object();
-        if (child.get_component<RoadCollider>() || child.get_component<RoadNavSurface>() || child.name() == "Markings")
-            world().destroy(child);
-    }
+    for (ObjectRef& part : parts_)
+        if (part) world().destroy(*part);
+    parts_.clear();
     triangles_built_ = 0;
     invalidate();
     const RoadCurve* c = curve();
@@ -198,6 +196,7 @@ void Road::build() {
         if (mesh.triangles.empty()) return;
         GameObject& child = world().create_object(name, &transform());
         child.set_active(false);
+        parts_.emplace_back(child);
         triangles_built_ += static_cast<int>(mesh.triangles.size() / 3);
         if (solid && !solid->triangles.empty()) {
             auto& collider = child.add_component<RoadCollider>();
@@ -219,6 +218,7 @@ void Road::build() {
     if (!meshes->navigation.triangles.empty()) {
         GameObject& child = world().create_object("Navigation", &transform());
         child.set_active(false);
+        parts_.emplace_back(child);
         auto& nav = child.add_component<RoadNavSurface>();
         nav.shape = "mesh";
         nav.vertices = meshes->navigation.positions;
