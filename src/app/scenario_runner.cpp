@@ -257,6 +257,12 @@ public:
         } else if (verb == "expect-dump-between") {
             need(3, 3, "expect-dump-between POINTER LOW HIGH");
             expect_dump_between(w[1], parse_number(w[2], "LOW"), parse_number(w[3], "HIGH"));
+        } else if (verb == "expect-position") {
+            need(7, 7, "expect-position PATH MIN_X MIN_Y MIN_Z MAX_X MAX_Y MAX_Z");
+            auto coordinate = [&](int i, const char* what) { return static_cast<float>(parse_number(w[i], what)); };
+            const eng::vec3 low{coordinate(2, "MIN_X"), coordinate(3, "MIN_Y"), coordinate(4, "MIN_Z")};
+            const eng::vec3 high{coordinate(5, "MAX_X"), coordinate(6, "MAX_Y"), coordinate(7, "MAX_Z")};
+            expect_position(object(w[1]), w[1], low, high);
         } else if (verb == "dump") {
             need(1, 1, "dump FILE");
             std::ofstream out(w[1]);
@@ -436,6 +442,16 @@ private:
         if (!found) failed(fmt::format("expected {} between {} and {} in the state dump, found nothing there", pointer, low, high));
         if (!found->is_number() || found->get<double>() < low || found->get<double>() > high)
             failed(fmt::format("expected {} between {} and {} in the state dump, found {}", pointer, low, high, found->dump()));
+    }
+
+    void expect_position(eng::GameObject& o, const std::string& path, eng::vec3 low, eng::vec3 high) {
+        for (int axis = 0; axis < 3; ++axis)
+            if (low[axis] > high[axis]) malformed(fmt::format("MIN {} is above MAX {}", low[axis], high[axis]));
+        const eng::vec3 p = o.transform().position();
+        for (int axis = 0; axis < 3; ++axis)
+            if (!(p[axis] >= low[axis] && p[axis] <= high[axis]))
+                failed(fmt::format("expected \"{}\" within ({}, {}, {})..({}, {}, {}), found it at ({:.2f}, {:.2f}, {:.2f})", path,
+                                   low.x, low.y, low.z, high.x, high.y, high.z, p.x, p.y, p.z));
     }
 
     eng::World& world_;

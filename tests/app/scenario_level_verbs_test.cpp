@@ -149,6 +149,38 @@ TEST_F(LevelVerbs, ExpectDumpReadsTheStateDumpByPointer) {
     }
 }
 
+TEST_F(LevelVerbs, ExpectPositionHoldsAnObjectInsideABoxOnEveryAxis) {
+    world.find_path("Here")->transform().set_position({10, 2, -5});
+    struct Case {
+        const char* script;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"expect-position Here -90 0 -90 90 50 90", 0, ""},
+        // The box's faces count as inside.
+        {"expect-position Here 10 2 -5 10 2 -5", 0, ""},
+        {"expect-position Here -90 0 -90 9.5 50 90", 1,
+         "play.txt:1: expected \"Here\" within (-90, 0, -90)..(9.5, 50, 90), found it at (10.00, 2.00, -5.00)\n"},
+        {"expect-position Here -90 2.5 -90 90 50 90", 1,
+         "play.txt:1: expected \"Here\" within (-90, 2.5, -90)..(90, 50, 90), found it at (10.00, 2.00, -5.00)\n"},
+        {"expect-position Here -90 0 -4 90 50 90", 1,
+         "play.txt:1: expected \"Here\" within (-90, 0, -4)..(90, 50, 90), found it at (10.00, 2.00, -5.00)\n"},
+        {"expect-position Here 0 0 0 -1 1 1", 2, "play.txt:1: MIN 0 is above MAX -1: expect-position Here 0 0 0 -1 1 1\n"},
+        {"expect-position Nowhere 0 0 0 1 1 1", 2, "play.txt:1: no object at path \"Nowhere\": expect-position Nowhere 0 0 0 1 1 1\n"},
+        {"expect-position Here 0 0 0 1 1", 2,
+         "play.txt:1: usage: expect-position PATH MIN_X MIN_Y MIN_Z MAX_X MAX_Y MAX_Z: expect-position Here 0 0 0 1 1\n"},
+        {"expect-position Here 0 x 0 1 1 1", 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(run(c.script), c.code);
+        if (c.message) {
+            EXPECT_EQ(out.str(), c.message);
+        }
+    }
+}
+
 TEST_F(LevelVerbs, ExpectLogWithACountMatchesExactlyThatManyLines) {
     eng::Log::info("kill target 3");
     eng::Log::info("kill target 3");

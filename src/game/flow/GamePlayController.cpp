@@ -240,6 +240,13 @@ void GamePlayController::delay_fail() {
 
 void GamePlayController::lose_player_car() {
     player_car_destroyed = true;
+    // Free driving without a fail panel has no level to lose: a destroyed car starts the place
+    // again with a fresh one. A free-driving scene that brings a fail panel still fails.
+    if (play_mode && !level_fail) {
+        eng::Log::info("GamePlayController: the car was destroyed in free driving; the scene starts again");
+        world().load_scene(world().scene_index());
+        return;
+    }
     // A car destroyed while the panel of a time-out is on its way takes the extra minute with
     // it, so the panel says what really ended the level.
     if (outcome == Outcome::failed && !result_shown && fail_reason == FailReason::time_out)
