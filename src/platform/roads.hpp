@@ -98,6 +98,9 @@ public:
     // The distance along the road of the centre-line point nearest to `world_point`, and how far
     // that point lies from it.
     float nearest_distance(vec3 world_point, float* how_far = nullptr) const;
+    // Whether a car standing at `world_point` stands on the drivable surface: within its width
+    // (not on a verge or in a barrier), up to `reach` metres above it, and not over a jump's gap.
+    bool on_surface(vec3 world_point, float reach = 1.5f) const;
     // The centre line as points about `spacing` metres apart, both ends included.
     std::vector<vec3> polyline(float spacing) const;
 

@@ -210,6 +210,29 @@ TEST_F(RoadWorld, ABuildAgainReplacesWhatTheLastOneMade) {
     EXPECT_FALSE(eng::physics::raycast(world, q, hit)) << "the old surface is gone";
 }
 
+TEST_F(RoadWorld, OnSurfaceTellsTheRoadFromItsVergesBarriersGapAndTheAirAbove) {
+    Road& road = make_road({{{0, 2, 0}, 8, 0}, {{0, 2, 60}, 8, 0}, {{40, 4, 100}, 8, 6}}, {{20, 10, 1, 6}});
+    const struct {
+        const char* what;
+        vec3 at;
+        bool on;
+    } cases[] = {
+        {"the centre", {0, 2.5f, 5}, true},
+        {"just inside the left edge", {-3.9f, 2.5f, 5}, true},
+        {"on the verge", {-4.8f, 2.5f, 5}, false},
+        {"in the barrier", {-5.7f, 2.5f, 5}, false},
+        {"under the surface", {0, 1, 5}, false},
+        {"high above it", {0, 6, 5}, false},
+        {"over the jump's gap", {0, 2.5f, 33}, false},
+        {"on the landing", {0, 2.5f, 38}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(road.on_surface(c.at), c.on) << c.what;
+    // On the banked bend: the frame's own up, not the world's.
+    const eng::RoadFrame f = road.frame_at(road.length() - 5);
+    EXPECT_TRUE(road.on_surface(f.point + f.right * 3.5f + f.up * 0.5f));
+    EXPECT_FALSE(road.on_surface(f.point + f.right * 4.5f + f.up * 0.5f));
+}
+
 TEST_F(RoadWorld, NearestDistanceFindsThePointBesideTheRoad) {
     Road& road = make_road(winding_points(), {}, {100, 0, -20});
     for (float d : {0.0f, 12.5f, 47.0f, 88.0f, 130.0f, road.length()}) {

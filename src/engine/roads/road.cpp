@@ -138,6 +138,14 @@ float Road::nearest_distance(vec3 world_point, float* how_far) const {
     return along;
 }
 
+bool Road::on_surface(vec3 world_point, float reach) const {
+    if (!curve()) return false;
+    const RoadFrame f = frame_at(nearest_distance(world_point));
+    const vec3 off = world_point - f.point;
+    const float above = glm::dot(off, f.up);
+    return f.on_surface && std::abs(glm::dot(off, f.right)) <= f.width * 0.5f && above >= -0.1f && above <= reach;
+}
+
 std::vector<vec3> Road::polyline(float spacing) const {
     std::vector<vec3> out;
     const RoadCurve* c = curve();
