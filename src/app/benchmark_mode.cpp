@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/allocation_count.hpp"
 #include "app/app.hpp"
 #include "app/window/window_entry.hpp"
 #include "engine/nav/nav_system.hpp"
@@ -120,6 +121,15 @@ bool BenchmarkReport::write(const std::filesystem::path& csv, std::ostream& out,
         cpu_line = fmt::format("  frame cpu ms      mean {:.3f}  p50 {:.3f}  p95 {:.3f}  p99 {:.3f}  max {:.3f}\n", c.mean_ms,
                                c.p50_ms, c.p95_ms, c.p99_ms, c.max_ms);
     }
+    std::string allocation_line = "  allocations       not counted in this build\n";
+    if (!allocations_.empty()) {
+        std::vector<double> per_frame(allocations_.begin(), allocations_.end());
+        // The second half: the level under way, its first spawns and caches behind it.
+        std::vector<double> later(per_frame.begin() + static_cast<std::ptrdiff_t>(per_frame.size() / 2), per_frame.end());
+        const FrameSummary a = summarize_frames(per_frame), l = summarize_frames(later);
+        allocation_line = fmt::format("  allocations       per frame mean {:.1f}  p50 {:.0f}  p99 {:.0f}  max {:.0f}; second half mean {:.1f}\n",
+                                      a.mean_ms, a.p50_ms, a.p99_ms, a.max_ms, l.mean_ms);
+    }
     std::string summary = fmt::format(
         "benchmark {}:{} ({})\n"
         "  frames            {}\n"
@@ -128,13 +138,14 @@ bool BenchmarkReport::write(const std::filesystem::path& csv, std::ostream& out,
         "  over 16.7 ms      {:.2f}% of frames (steady: below 1%)\n"
         "  over 33.3 ms      {:.3f}% of frames (steady: below 0.1%)\n"
         "  steady            {}\n"
+        "{}"
         "  peak memory       {:.1f} MB\n"
         "  scene load        {:.1f} ms, of which navigation mesh {:.1f} ms ({})\n"
         "  renderer          {}\n"
         "  level             {}\n"
         "  frame times       {}\n",
         level_.scene, level_.level, mode_, s.frames, s.mean_ms, s.p50_ms, s.p95_ms, s.p99_ms, s.max_ms, cpu_line,
-        100 * s.share_over_16, 100 * s.share_over_33, s.steady() ? "yes" : "no", peak_memory_mb(),
+        100 * s.share_over_16, 100 * s.share_over_33, s.steady() ? "yes" : "no", allocation_line, peak_memory_mb(),
         scene_load_seconds_ * 1000, navmesh_seconds_ * 1000, navmesh_baked_ ? "baked" : "read, not baked", renderer_,
         outcome_, csv.string());
     out << summary;
@@ -205,17 +216,23 @@ int run_benchmark(const Options& options) {
         int frozen_frames = 0;
         // One measured frame; false once the run is over: the result panel has frozen the level
         // for a few frames (so the report shows the result screen too, without idling long).
+        std::uint64_t allocations_before = AllocationCount::now();
         auto measured = [&](double seconds, std::optional<double> cpu) {
+            // Read first, so the report's own bookkeeping is not counted as the frame's.
+            const std::uint64_t allocations = AllocationCount::now() - allocations_before;
             if (cpu)
                 report.frame(seconds, *cpu);
             else
                 report.frame(seconds);
+            if (AllocationCount::counting) report.frame_allocations(allocations);
+            allocations_before = AllocationCount::now();
             frozen_frames = world.time_scale() == 0 ? frozen_frames + 1 : 0;
             return frozen_frames < frames_after_end && !world.quit_requested();
         };
         if (options.headless) {
             const long long max_frames = std::llround(limit * options.fps);
             for (long long f = 0; f < max_frames; ++f) {
+                allocations_before = AllocationCount::now();
                 auto started = clock::now();
                 const double cpu_started = thread_cpu_seconds();
                 game.step_headless();

@@ -45,6 +45,8 @@ public:
         frame(seconds);
         cpu_ms_.push_back(cpu_seconds * 1000);
     }
+    // Heap allocations of each frame, in step with the frames (when the build counts them).
+    void frame_allocations(std::uint64_t count) { allocations_.push_back(count); }
     void set_scene_load(double seconds, double navmesh_seconds, bool navmesh_baked) {
         scene_load_seconds_ = seconds;
         navmesh_seconds_ = navmesh_seconds;
@@ -60,6 +62,7 @@ private:
     std::string mode_;
     std::vector<double> frame_ms_;
     std::vector<double> cpu_ms_;  // empty, or one per frame
+    std::vector<std::uint64_t> allocations_;  // empty, or one per frame
     double scene_load_seconds_ = 0, navmesh_seconds_ = 0;
     bool navmesh_baked_ = false;
     std::string renderer_ = "none (headless)";
