@@ -101,7 +101,7 @@ echo "  CSVs and summaries: $out"
 # Every benchmark runs even when an earlier one misses its target; the exit status tells. Each
 # program prints its ratios and fails on a missing figure; a program that was not built at all
 # is a miss too, so no ratio drops out of the report unnoticed.
-expected=(bench_engine bench_firing bench_nav bench_raycast bench_roads bench_scene_load bench_store bench_turrets bench_vehicles)
+expected=(bench_drawn_poses bench_engine bench_firing bench_nav bench_raycast bench_roads bench_scene_load bench_store bench_turrets bench_vehicles)
 for name in "${expected[@]}"; do
   if [ ! -x "$build_dir/bench/$name" ]; then
     echo "== $name: NOT BUILT (no figures): MISSED"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio.hpp"
+#include "platform/drawn_pose.hpp"
 #include "platform/object.hpp"
 
 namespace eng {
@@ -272,10 +273,17 @@ public:
     void follow(GameObject& object) { follow(object.transform()); }
 
     void late_frame() override;
+    void on_disabled() override;
 
 private:
+    struct Followed;
+    struct View {
+        vec3 at, look;
+    };
+    View place(const Followed& followed, vec3 from, float blend) const;
     bool placed_ = false;
     vec3 shake_offset_{0};  // what the last frame added, taken off before the view follows on
+    DrawnTrail trail_;  // where the view is drawn, after the car's drawn pose
 };
 
 // Follows a target from behind and above, looking at it. The target is set in scene data, or
@@ -289,6 +297,10 @@ public:
     float follow_rate = 6;  // how quickly it closes the gap, per second (0 = fixed to the target)
 
     void late_frame() override;
+    void on_disabled() override;
+
+private:
+    DrawnTrail trail_;  // where the view is drawn, after the target's drawn pose
 };
 
 // The vehicle camera of the menus: while enabled it keeps the camera on a car, slowly orbiting

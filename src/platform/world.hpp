@@ -191,6 +191,9 @@ public:
     // ---- time ----
     static constexpr float physics_step_seconds = 0.02f;
     static constexpr double max_frame_seconds = 1.0 / 3.0;
+    // A frame runs at most this many physics steps; time owed beyond them is dropped, so a
+    // stalled frame does not make the next ones slower still catching up.
+    static constexpr int max_physics_steps_per_frame = 8;
     float time() const { return static_cast<float>(game_time_); }
     double game_time() const { return game_time_; }
     float delta_time() const { return delta_time_; }
@@ -202,6 +205,11 @@ public:
     void set_time_scale(float scale);
     std::uint64_t frame_count() const { return frame_count_; }
     bool in_physics_step() const { return in_physics_step_; }
+    // How far the frame stands between the last physics step and the next one, 0..1: the part
+    // of a step left in the accumulator. Drawing places bodies by it (platform/drawn_pose.hpp).
+    float physics_step_fraction() const;
+    // Whole physics steps dropped so far because a frame owed more than the cap.
+    std::uint64_t dropped_physics_steps() const { return dropped_physics_steps_; }
 
     // Runs one frame of `real_seconds` (clamped to 1/3 s, then scaled).
     void step(double real_seconds);
@@ -286,6 +294,7 @@ private:
     double real_frame_seconds_ = 0;
     float time_scale_ = 1;
     std::uint64_t frame_count_ = 0;
+    std::uint64_t dropped_physics_steps_ = 0;
     bool in_physics_step_ = false;
     bool quit_requested_ = false;
 };

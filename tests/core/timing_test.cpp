@@ -239,13 +239,48 @@ TEST_F(Timing, FrameTimeIsClampedAndPhysicsStepsFollowTheAccumulator) {
     auto& p = probe_on("p");
     world.step(5.0);  // a stall: counts as 1/3 s
     EXPECT_NEAR(world.delta_time(), 1.0 / 3.0, 1e-6);
-    EXPECT_EQ(p.physics_steps, 16);  // 0.333 s holds sixteen 0.02 s steps
+    // 0.333 s holds sixteen 0.02 s steps and a third of one: eight run, eight are dropped, and
+    // the third stays for drawing.
+    EXPECT_EQ(p.physics_steps, eng::World::max_physics_steps_per_frame);
+    EXPECT_EQ(world.dropped_physics_steps(), 8u);
+    EXPECT_NEAR(world.physics_step_fraction(), 2.0 / 3.0, 1e-4);
     p.physics_steps = 0;
     world.set_time_scale(0.5f);
     for (int i = 0; i < 60; ++i) world.step(1.0 / 60.0);
     EXPECT_NEAR(p.physics_steps, 25, 1);  // half a second of game time
     EXPECT_EQ(world.frame_count(), 61u);
 }
+
+struct StepCapCase {
+    const char* name;
+    double frame_seconds;
+    int frames;
+    int steps;          // physics steps over all the frames
+    unsigned dropped;   // whole steps dropped by the cap
+    double fraction;    // of a step left for drawing after the last frame
+};
+
+class PhysicsStepCap : public Timing, public ::testing::WithParamInterface<StepCapCase> {};
+
+TEST_P(PhysicsStepCap, RunsAtMostTheCapAndKeepsThePartOfAStep) {
+    const StepCapCase& c = GetParam();
+    auto& p = probe_on("p");
+    for (int i = 0; i < c.frames; ++i) world.step(c.frame_seconds);
+    EXPECT_EQ(p.physics_steps, c.steps);
+    EXPECT_EQ(world.dropped_physics_steps(), c.dropped);
+    EXPECT_NEAR(world.physics_step_fraction(), c.fraction, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PhysicsStepCap,
+    ::testing::Values(
+        // The headless rate: 10 s of frames are 500 steps, one or none a frame, none dropped.
+        StepCapCase{"headless_60_fps", 1.0 / 60, 600, 500, 0, 0},
+        StepCapCase{"six_per_frame", 0.125, 4, 25, 0, 0},
+        StepCapCase{"exactly_the_cap", 0.16, 3, 24, 0, 0},
+        // 0.25 s is twelve and a half steps: eight run, four are dropped, the half stays.
+        StepCapCase{"stalled_frame", 0.25, 1, 8, 4, 0.5}),
+    [](const ::testing::TestParamInfo<StepCapCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Timing, TimeScaleRefusesNegativeAndNonFiniteValues) {
     eng::LogCapture log;

@@ -111,6 +111,8 @@ void GameWindow::Impl::paint_overlay(ImDrawList& list, int width) const {
     std::string text = fmt::format("{:.0f} fps\n{:.1f} ms mean  {:.1f} ms p99\n{:.1f} ms max  {} over {:.1f} ms",
                                    shown.fps, shown.mean_ms, shown.p99_ms, shown.max_ms, shown.over_budget,
                                    FrameStats::budget_ms);
+    if (const std::uint64_t dropped = world.dropped_physics_steps())
+        text += fmt::format("\n{} physics steps dropped", dropped);
     ImFont* font = fonts.small ? fonts.small : ImGui::GetFont();
     const float size = 18;
     ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, text.c_str());
@@ -335,6 +337,11 @@ bool GameWindow::overlay() const { return impl_->overlay; }
 
 void GameWindow::log_run_summary() const {
     eng::Log::machine(eng::LogLevel::info, FrameStats::describe("frame times over the run", impl_->stats.whole_run()));
+    // Frames so slow that physics could not keep up: the game ran slower than real time.
+    if (const std::uint64_t dropped = impl_->world.dropped_physics_steps())
+        eng::Log::machine(eng::LogLevel::info,
+                          fmt::format("physics steps dropped over the run: {} ({:.2f} s of game time)", dropped,
+                                      static_cast<double>(dropped) * eng::World::physics_step_seconds));
 }
 
 bool GameWindow::grab(eng::RgbaImage& image) const { return impl_->target && impl_->target->read(image); }

@@ -13,6 +13,7 @@
 
 #include "app/window/model_library.hpp"
 #include "platform/assets.hpp"
+#include "platform/drawn_pose.hpp"
 #include "platform/log.hpp"
 #include "platform/visuals.hpp"
 
@@ -352,9 +353,11 @@ void SceneRenderer::warn_unknown_shape(const std::string& shape) {
 }
 
 void SceneRenderer::collect(const eng::World& world) {
+    // Everything is placed as drawn this frame: bodies between their last two physics steps.
+    const eng::DrawnPoses& drawn = eng::DrawnPoses::of(world);
     if (eng::Camera* camera = eng::Camera::active(world)) {
-        const eng::Transform& t = camera->transform();
-        view_ = {t.position(), t.rotation(), camera->field_of_view, camera->near_clip, camera->far_clip};
+        const eng::Pose seen_from = drawn.pose(camera->transform());
+        view_ = {seen_from.position, seen_from.rotation, camera->field_of_view, camera->near_clip, camera->far_clip};
     } else {
         view_ = default_view();
     }
@@ -399,7 +402,7 @@ void SceneRenderer::collect(const eng::World& world) {
             others.push_back({0, vec4(glm::normalize(t.forward()), 0), vec4(colour * sun_strength * 0.5f, 0)});
             continue;
         }
-        vec3 p = t.position();
+        vec3 p = drawn.pose(t).position;
         float d = glm::length(p - view_.position);
         // A light whose reach ends before the view's far fog is not worth a slot.
         if (d - light->range > 250) continue;
@@ -438,7 +441,7 @@ void SceneRenderer::collect(const eng::World& world) {
             material_texture = textures_.get(assets / "models" / "textures" / (material->texture + ".png"));
             uv_scale = material->texture_scale;
         }
-        glm::mat4 object_to_world = renderer->transform().local_to_world();
+        glm::mat4 object_to_world = drawn.local_to_world(renderer->transform());
         const GpuModel* model = renderer->model.empty() ? nullptr : models_.get(assets, renderer->model);
         if (const auto& generated = renderer->generated_mesh()) {
             const GpuMesh& mesh = generated_mesh(generated);

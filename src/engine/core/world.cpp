@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "platform/class_state.hpp"
+#include "platform/drawn_pose.hpp"
 #include "world_impl.hpp"
 
 namespace eng {
@@ -185,9 +186,20 @@ void World::step(double real_seconds) {
     impl.run_starts();
 
     accumulator_ += scaled;
+    DrawnPoses* drawn_poses = service<DrawnPoses>();
+    int steps = 0;
     while (accumulator_ + 1e-9 >= physics_step_seconds) {
+        if (steps == max_physics_steps_per_frame) {
+            // Keep the part of a step, so drawing goes on from where it stood.
+            const double owed = std::floor((accumulator_ + 1e-9) / physics_step_seconds);
+            dropped_physics_steps_ += static_cast<std::uint64_t>(owed);
+            accumulator_ = std::max(accumulator_ - owed * physics_step_seconds, 0.0);
+            break;
+        }
+        ++steps;
         accumulator_ -= physics_step_seconds;
         in_physics_step_ = true;
+        if (drawn_poses) drawn_poses->step_begins();
         impl.dispatch(Impl::physics_step_list, "physics_step", [](Component& c) { c.physics_step(); });
         for (auto& s : systems_) s->physics_step(physics_step_seconds);
         in_physics_step_ = false;
@@ -207,6 +219,10 @@ void World::step(double real_seconds) {
 
     impl.apply_pending_destroys();
     for (auto& s : systems_) s->frame_end();
+}
+
+float World::physics_step_fraction() const {
+    return static_cast<float>(std::clamp(accumulator_ / physics_step_seconds, 0.0, 1.0));
 }
 
 Store& World::store() const {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/physics/round_shapes.hpp"
+#include "platform/drawn_pose.hpp"
 #include "platform/log.hpp"
 
 namespace eng {
@@ -87,6 +88,7 @@ std::vector<BulletPhysics*>& live_physics() {
 
 BulletPhysics::BulletPhysics(World& world)
     : world_(world),
+      drawn_poses_(DrawnPoses::record(world)),
       configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
@@ -311,6 +313,7 @@ void BulletPhysics::body_enabled(Rigidbody& rb) {
     rebuild_body(ref);
     ref.object->setLinearVelocity(to_bt(rb.pending_velocity()));
     pair_with_nested_bodies(ref, true);
+    drawn_poses_.track(rb.transform());
 }
 
 namespace {
@@ -339,6 +342,7 @@ void BulletPhysics::body_disabled(Rigidbody& rb) {
     if (it == bodies_.end()) return;
     auto watchers = body_watchers_;  // a watcher may unwatch itself
     for (auto& [ticket, gone] : watchers) gone(rb);
+    drawn_poses_.forget(rb.transform());
     Body& body = *it->second;
     pair_with_nested_bodies(body, false);
     std::vector<Part*> moving = body.parts;
@@ -586,6 +590,7 @@ void BulletPhysics::update_body(Body& body, std::vector<Part*>& replaced) {
         if (!body.kinematic) {
             o.setInterpolationWorldTransform(frame);
             o.activate(true);
+            drawn_poses_.snap(rb.transform());
         }
     }
     dynamics_->updateSingleAabb(&o);
@@ -622,6 +627,8 @@ void BulletPhysics::physics_step(float dt) {
     sync_transforms();
     dynamics_->stepSimulation(dt, 0);
     for (Body* b : body_order_) write_back(*b);
+    // Before the trigger entries: a respawn they cause is code moving the body, drawn at once.
+    drawn_poses_.step_ended();
     dispatch_trigger_entries();
 }
 

@@ -13,6 +13,8 @@
 
 namespace eng {
 
+class DrawnPoses;
+
 class BulletPhysics : public System, public PhysicsBackend {
 public:
     explicit BulletPhysics(World& world);
@@ -77,6 +79,7 @@ private:
     std::vector<Part*> parts_under(const GameObject& root) const;
 
     World& world_;
+    DrawnPoses& drawn_poses_;  // the bodies' last two physics poses, for drawing
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/drawn_pose.hpp"
 #include "platform/registration.hpp"
 #include "platform/vehicles.hpp"
 #include "platform/world.hpp"
@@ -19,17 +20,30 @@ ENG_TYPE_AS(ChaseCamera, ChaseCamera,
 
 void ChaseCamera::late_frame() {
     if (!target && !target_tag.empty()) target = world().find_with_tag(target_tag);
-    if (!target) return;
-    Transform& car = target->transform();
-    vec3 behind = car.forward();
-    behind.y = 0;
-    behind = glm::dot(behind, behind) > 1e-6f ? glm::normalize(behind) : math::forward;
-    vec3 wanted = car.position() - behind * distance + math::up * height;
+    if (!target) {
+        trail_.stop(transform());
+        return;
+    }
     // Real time, so the view settles on a paused car too.
-    float dt = world().unscaled_delta_time();
-    float blend = follow_rate > 0 ? 1.0f - std::exp(-follow_rate * dt) : 1.0f;
-    transform().set_position(math::lerp(transform().position(), wanted, blend));
+    const float dt = world().unscaled_delta_time();
+    const float blend = follow_rate > 0 ? 1.0f - std::exp(-follow_rate * dt) : 1.0f;
+    auto wanted_behind = [this](vec3 car_position, vec3 car_forward) {
+        vec3 behind = car_forward;
+        behind.y = 0;
+        behind = glm::dot(behind, behind) > 1e-6f ? glm::normalize(behind) : math::forward;
+        return car_position - behind * distance + math::up * height;
+    };
+
+    const Transform& car = target->transform();
+    transform().set_position(math::lerp(transform().position(), wanted_behind(car.position(), car.forward()), blend));
     transform().look_at(car.position() + math::up * 1.0f);
+
+    const Pose drawn_car = DrawnPoses::of(world()).pose(car);
+    const vec3 at = math::lerp(trail_.last_position(transform()),
+                               wanted_behind(drawn_car.position, drawn_car.rotation * math::forward), blend);
+    trail_.leave(transform(), {at, math::look_rotation(drawn_car.position + math::up * 1.0f - at)});
 }
+
+void ChaseCamera::on_disabled() { trail_.stop(transform()); }
 
 }  // namespace eng
