@@ -16,7 +16,7 @@ import os
 SCENE = os.path.join(os.path.dirname(__file__), "..", "assets", "scenes", "FreeMode.json")
 
 HALF = 90.0            # the walls stand on x, z = +-HALF
-WALL_HEIGHT = 4.0
+WALL_HEIGHT = 6.0
 TRACK_RADIUS = 66.0    # the circuit's centre line
 PLAYER_CARS = ["@PlayerCar", "@PlayerCarBlue", "@PlayerCarGreen", "@PlayerCarYellow"]
 GENERATED = {"PlayerCar", "Ground", "Playground", "CarSpawn", "WeaponPool"}

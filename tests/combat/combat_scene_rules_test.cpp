@@ -27,6 +27,16 @@ const char* const level_parts = R"(
   { "id": "ads", "name": "AdLayer", "components": [ { "type": "admobads" }, { "type": "placementads" },
       { "type": "showads" } ] })";
 
+// A free-driving scene whose spawner brings the player's car in.
+const char* const free_drive_parts = R"(
+  { "id": "text", "name": "HealthText", "components": [ { "type": "Text" } ] },
+  { "id": "bar", "name": "HealthBar", "components": [ { "type": "Image" } ] },
+  { "id": "gc", "name": "Controller", "components": [ { "type": "GamePlayController", "fields": {
+      "play_mode": true %HEALTH% } } ] },
+  { "name": "CarSpawn", "components": [ { "type": "SelectedCarSpawner", "fields": { "player_cars": ["@Car"] } } ] },
+  { "id": "ads", "name": "AdLayer", "components": [ { "type": "admobads" }, { "type": "placementads" },
+      { "type": "showads" } ] })";
+
 std::string replace(std::string text, const std::string& key, const std::string& value) {
     text.replace(text.find(key), key.size(), value);
     return text;
@@ -53,6 +63,10 @@ TEST(CombatSceneRules, TurretsAndThePlayersHealthNeedTheirParts) {
         {"player car health without text", replace(level_parts, "%HEALTH%", R"(, "Health_bar": "#bar:Image")"),
          "GamePlayController on \"Controller\" lacks health_no"},
         {"player car health without bar or text", replace(level_parts, "%HEALTH%", ""), "lacks health_no and Health_bar"},
+        {"spawned free-driving car health shown", replace(free_drive_parts, "%HEALTH%", R"(, "health_no": "#text:Text", "Health_bar": "#bar:Image")"), ""},
+        {"spawned free-driving car health without bar", replace(free_drive_parts, "%HEALTH%", R"(, "health_no": "#text:Text")"),
+         "GamePlayController on \"Controller\" lacks Health_bar, which the player_obj DamageManager on \"Car/Hitbox\" of "
+         "SelectedCarSpawner on \"CarSpawn\" player_cars/0 (Car) writes on every hit"},
     };
     // Clips come from the shipped sounds.
     eng::Assets::set_root(std::filesystem::path(TR_SOURCE_DIR) / "assets");

@@ -205,6 +205,34 @@ TEST_F(ShopRows, ALevelThatSpawnsTheCarsInAnotherOrderRefusesTheCarShop) {
     EXPECT_TRUE(problems("Mode1").empty()) << "the level itself is fine; the shop is what stores the index";
 }
 
+// Free Mode spawns the stored choice too, from its own list: out of step, the shop's index would
+// put the player in a car they never chose there.
+TEST_F(ShopRows, FreeModeSpawningTheCarsInAnotherOrderOrFewerRefusesTheCarShop) {
+    struct Case {
+        std::function<void(nlohmann::json&)> edit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[](nlohmann::json& cars) { std::swap(cars[0], cars[3]); },
+         "Selectcar Cars/0 is \"PlayerCar\" but SelectedCarSpawner player_cars/0 in FreeMode spawns \"PlayerCarYellow\""},
+        {[](nlohmann::json& cars) { cars.erase(1); }, "Selectcar offers 4 cars but SelectedCarSpawner in FreeMode spawns only 3"},
+    };
+    const auto shipped = read("scenes/FreeMode.json");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        auto scene = shipped;
+        int edited = 0;
+        for (auto& o : scene["objects"])
+            if (o.contains("components"))
+                for (auto& component : o["components"])
+                    if (component["type"] == "SelectedCarSpawner") c.edit(component["fields"]["player_cars"]), ++edited;
+        ASSERT_EQ(edited, 1);
+        write("scenes/FreeMode.json", scene);
+        auto errors = problems("CarShop");
+        EXPECT_TRUE(mentions(errors, c.expected)) << ::testing::PrintToString(errors);
+    }
+}
+
 TEST_F(ShopRows, ALevelWithFewerCarsThanTheShopOffersRefusesTheCarShop) {
     auto level = read("scenes/Mode1.json");
     for (auto& o : level["objects"])

@@ -6,6 +6,7 @@
 
 #include "game/combat/DamageManager.hpp"
 #include "game/flow/GamePlayController.hpp"
+#include "game/flow/SelectedCarSpawner.hpp"
 #include "platform/validation.hpp"
 #include "platform/world.hpp"
 
@@ -45,13 +46,26 @@ const bool registered = [] {
                 else
                     check_health_display(*controller, "\"" + o->path() + "\"", v);
             }
+        auto check_cars = [&](const std::vector<eng::TemplateRef>& cars, const std::string& owner) {
+            for (std::size_t i = 0; i < cars.size(); ++i) {
+                const auto& car = cars[i];
+                if (!car) continue;
+                for (const std::string& path : player_objects_of(*car)) {
+                    const std::string where = "\"" + path + "\" of " + owner + "player_cars/" + std::to_string(i) + " (" + car->name() + ")";
+                    if (!controller)
+                        v.fail("the player_obj DamageManager on " + where + " needs a GamePlayController in the scene");
+                    else
+                        check_health_display(*controller, where, v);
+                }
+            }
+        };
+        // A scene that sets itself up spawns the chosen car through its spawner, whatever the
+        // controller's mode.
+        for (const eng::GameObject* o : scene.objects)
+            if (const auto* spawner = o->get_component<SelectedCarSpawner>())
+                check_cars(spawner->player_cars, "SelectedCarSpawner on \"" + o->path() + "\" ");
         if (!controller || controller->play_mode) return;
-        for (std::size_t i = 0; i < controller->player_cars.size(); ++i) {
-            const auto& car = controller->player_cars[i];
-            if (!car) continue;
-            for (const std::string& path : player_objects_of(*car))
-                check_health_display(*controller, "\"" + path + "\" of player_cars/" + std::to_string(i) + " (" + car->name() + ")", v);
-        }
+        check_cars(controller->player_cars, "");
     });
     return true;
 }();

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "game/flow/GamePlayController.hpp"
+#include "game/flow/SelectedCarSpawner.hpp"
 #include "game/frontend/GunSelection.hpp"
 #include "game/frontend/Selectcar.hpp"
 #include "platform/registration.hpp"
@@ -24,7 +25,14 @@ const T* find(const eng::SceneCheck& scene) {
     return dynamic_cast<const T*>(scene.find_component(eng::TypeRegistry::find(typeid(T))->name));
 }
 
-// Level scenes of the build list whose controller spawns a car from the stored choice.
+// What spawns a car from the stored choice in one scene: a level's controller, or the spawner
+// of a scene that sets itself up (Free Mode).
+struct CarSource {
+    const char* owner;
+    const std::vector<eng::TemplateRef>& player_cars;
+};
+
+// Scenes of the build list that spawn a car from the stored choice.
 template <class Visit>
 void each_level(const eng::SceneCheck& scene, Visit&& visit) {
     if (!scene.others) return;
@@ -32,7 +40,8 @@ void each_level(const eng::SceneCheck& scene, Visit&& visit) {
         const eng::SceneCheck* other = scene.others->scene(name);
         if (!other) continue;
         const auto* controller = find<GamePlayController>(*other);
-        if (controller && !controller->play_mode) visit(name, *controller);
+        if (controller && !controller->play_mode) visit(name, CarSource{"GamePlayController", controller->player_cars});
+        if (const auto* spawner = find<SelectedCarSpawner>(*other)) visit(name, CarSource{"SelectedCarSpawner", spawner->player_cars});
     }
 }
 
@@ -59,16 +68,16 @@ std::vector<std::string> gun_names(const std::vector<const eng::GameObject*>& ca
 void cars_match_levels(const eng::SceneCheck& scene, eng::Validation& v) {
     const auto* shop = find<Selectcar>(scene);
     if (!shop) return;
-    each_level(scene, [&](const std::string& level, const GamePlayController& controller) {
+    each_level(scene, [&](const std::string& level, const CarSource& controller) {
         if (controller.player_cars.size() < shop->Cars.size())
-            v.fail("Selectcar offers " + std::to_string(shop->Cars.size()) + " cars but GamePlayController in " + level +
+            v.fail("Selectcar offers " + std::to_string(shop->Cars.size()) + " cars but " + controller.owner + " in " + level +
                    " spawns only " + std::to_string(controller.player_cars.size()));
         for (std::size_t i = 0; i < shop->Cars.size() && i < controller.player_cars.size(); ++i) {
             if (!shop->Cars[i] || !controller.player_cars[i]) continue;
             const std::string& shown = shop->Cars[i]->name();
             const std::string& spawned = controller.player_cars[i]->name();
             if (shown != spawned)
-                v.fail("Selectcar Cars/" + std::to_string(i) + " is \"" + shown + "\" but GamePlayController player_cars/" +
+                v.fail("Selectcar Cars/" + std::to_string(i) + " is \"" + shown + "\" but " + controller.owner + " player_cars/" +
                        std::to_string(i) + " in " + level + " spawns \"" + spawned + "\"");
         }
     });
@@ -77,7 +86,7 @@ void cars_match_levels(const eng::SceneCheck& scene, eng::Validation& v) {
 void guns_match_cars(const eng::SceneCheck& scene, eng::Validation& v) {
     const auto* shop = find<GunSelection>(scene);
     if (!shop || !scene.others) return;
-    each_level(scene, [&](const std::string& level, const GamePlayController& controller) {
+    each_level(scene, [&](const std::string& level, const CarSource& controller) {
         for (const auto& car : controller.player_cars) {
             if (!car) continue;
             std::vector<std::string> guns = gun_names(scene.others->template_objects(*car));
@@ -137,7 +146,7 @@ void bars_match_driving(const eng::SceneCheck& scene, eng::Validation& v) {
     std::vector<std::string> names;
     std::vector<eng::CarFigures> figures;
     bool read = false;
-    each_level(scene, [&](const std::string&, const GamePlayController& controller) {
+    each_level(scene, [&](const std::string&, const CarSource& controller) {
         if (read) return;
         read = true;
         for (std::size_t i = 0; i < shop->Cars.size() && i < controller.player_cars.size(); ++i) {
