@@ -237,6 +237,15 @@ def fire_button():
         id="free_fire")
 
 
+def rocket_button():
+    return obj("Rocket", [0, 0, 0], [
+        rect([1, 1], [1, 1], [-150, -150], [110, 110]),
+        {"type": "Image", "fields": {"color": [0.62, 0.4, 0.1, 0.85]}},
+        {"type": "Button", "fields": {"on_click": [{"target": "#free_controls:FireButtons", "op": "Launch_Rocket"}]}}],
+        children=[obj("Caption", [0, 0, 0], [rect([0, 0], [0, 0], [0, 0], [110, 110]),
+                                            {"type": "Text", "fields": {"text": "ROCKET", "font_size": 22, "color": [1, 1, 1, 1]}}])])
+
+
 def strip_transform(o):
     if o["transform"] == {"position": [0, 0, 0]}:
         del o["transform"]
@@ -272,7 +281,8 @@ def main():
                             x["fields"].pop("car", None)
                             x["fields"]["car_tag"] = "player"
                     c["components"].append({"type": "FireButtons", "fields": {"car_tag": "player", "fire": "#free_fire"}})
-                    c["children"] = [x for x in c["children"] if x.get("name") != "Fire"] + [strip_transform(fire_button())]
+                    c["children"] = [x for x in c["children"] if x.get("name") not in ("Fire", "Rocket")] + [
+                        strip_transform(fire_button()), strip_transform(rocket_button())]
             o["children"] = kids[:1] + [strip_transform(h) for h in hud()] + kids[1:]
     ad_and_controller = objects[:2]
     rest = objects[2:]
