@@ -7,11 +7,14 @@ ramps, a table-top, obstacles, crates and drums to blow up, targets on a carouse
 spinning wheel, target cars driving across, a gate that brings in one more, and the spawn point
 of the player's chosen car. Nothing in it carries a kill flag, so nothing completes or pays.
 
-Run from the repository root: python3 scripts/make_free_mode_scene.py
+Run from the repository root:
+  python3 scripts/make_free_mode_scene.py            rewrite the scene
+  python3 scripts/make_free_mode_scene.py --check    exit 1 when the shipped scene is stale
 """
 import json
 import math
 import os
+import sys
 
 SCENE = os.path.join(os.path.dirname(__file__), "..", "assets", "scenes", "FreeMode.json")
 
@@ -291,9 +294,15 @@ def main():
     for o in scene["objects"]:
         if o.get("transform") == {"position": [0, 0, 0]}:
             del o["transform"]
+    text = json.dumps(scene, indent=2) + "\n"
+    if "--check" in sys.argv[1:]:
+        with open(SCENE) as f:
+            if f.read() != text:
+                print(f"{os.path.relpath(SCENE)} is stale: run python3 scripts/make_free_mode_scene.py", file=sys.stderr)
+                sys.exit(1)
+        return
     with open(SCENE, "w") as f:
-        json.dump(scene, f, indent=2)
-        f.write("\n")
+        f.write(text)
 
 
 if __name__ == "__main__":
