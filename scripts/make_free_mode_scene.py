@@ -83,8 +83,9 @@ def track():
         "points": points,
         "ramps": [{"start": 70, "length": 10, "height": 1.4, "gap": 9},
                   {"start": 260, "length": 7, "height": 0.8}],
-        # Openings to the infield, so the circuit and the field are one place to drive.
-        "barrier_gaps": [[0, 14], [150, 175], [330, 370]],
+        # Openings to the infield where the road runs at the field's own height (its embankments
+        # do not collide), so the circuit and the field are one place to drive.
+        "barrier_gaps": [[0, 14], [100, 114], [290, 305], [340, 372]],
     }}
     return obj("Track", [0, 0, 0], [road], id="track")
 
