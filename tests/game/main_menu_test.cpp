@@ -472,6 +472,8 @@ TEST_P(BrokenMenuScene, IsRefusedNamingWhatIsMissing) {
 
     root = std::filesystem::temp_directory_path() / ("turret-rally-broken-menu-" + std::to_string(::getpid()) + c.name);
     std::filesystem::create_directories(root / "scenes");
+    // The menu places the shipped templates (its ad layer among them).
+    std::filesystem::copy(source_root / "templates", root / "templates", std::filesystem::copy_options::recursive);
     std::ofstream(root / "scenes" / "MainMenu.json") << scene.dump();
     std::vector<std::string> errors;
     auto intact = std::make_shared<eng::data::JsonSceneSource>(root);

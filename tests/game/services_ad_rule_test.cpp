@@ -1,10 +1,14 @@
 // The scene rule that keeps the ad layer reachable from every scene that calls it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/data/json_scene_source.hpp"
 #include "game/flow/GamePlayController.hpp"
 #include "game/services_fixture.hpp"
 #include "platform/log.hpp"
 #include "platform/validation.hpp"
+#include "support/scratch_dir.hpp"
 
 using namespace services_test;
 using Strings = std::vector<std::string>;
@@ -158,6 +162,51 @@ TEST_F(AdLayerRuleTest, AnEmptyAdLayerReferenceIsLoggedByTheGameName) {
     open({"Level"});
     EXPECT_TRUE(log.contains("reference to a missing or destroyed admobads"));
     EXPECT_FALSE(log.contains(typeid(admobads).name()));
+}
+
+// The shipped scenes place the one AdLayer template; through the real loader a scene that places
+// it loads, and one that leaves it out, or spoils its placement, is refused by name.
+TEST(AdLayerTemplate, APlacedLayerLoadsAndAMissingOrSpoiledOneIsRefused) {
+    const std::string facade_alone = R"({ "name": "Menu", "components": [ { "type": "showads" } ] })";
+    struct Case {
+        const char* name;
+        std::string objects;  // the scene's "objects" array
+        const char* problem;  // "" when the scene must load
+    };
+    const Case cases[] = {
+        {"placed", R"({ "id": "ad_layer", "instance": "@AdLayer" })", ""},
+        {"placed after a caller", facade_alone + R"(, { "instance": "@AdLayer" })", ""},
+        {"left out", facade_alone,
+         "\"Menu\" (showads) calls the ad layer, but no admobads is in the scene or kept alive from an earlier one"},
+        {"primary adapter removed", R"({ "instance": "@AdLayer", "components": [ { "type": "admobads", "remove": true } ] })",
+         "\"AdLayer\" (showads) calls the ad layer, but no admobads is in the scene"},
+        {"placement adapter disabled", R"({ "instance": "@AdLayer", "components": [ { "type": "placementads", "enabled": false } ] })",
+         "the placementads on \"AdLayer\" is disabled or on an inactive object and never starts"},
+        {"placed inactive", facade_alone + R"(, { "instance": "@AdLayer", "active": false })",
+         "the admobads on \"AdLayer\" is disabled or on an inactive object and never starts"},
+    };
+    const std::filesystem::path shipped = std::filesystem::path(TR_SOURCE_DIR) / "assets" / "templates" / "AdLayer.json";
+    ASSERT_TRUE(std::filesystem::exists(shipped));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::ScratchDir dir("tr-ad-layer");
+        std::filesystem::create_directories(dir / "scenes");
+        std::filesystem::create_directories(dir / "templates");
+        std::filesystem::copy_file(shipped, dir / "templates" / "AdLayer.json");
+        test_support::write_file(dir / "scenes" / "Level.json", R"({ "scene": "Level", "objects": [)" + c.objects + "] }");
+        auto source = std::make_shared<eng::data::JsonSceneSource>(dir.path());
+        std::vector<std::string> errors;
+        auto prepared = source->prepare("Level", errors);
+        std::string all;
+        for (auto& e : errors) all += e + "\n";
+        if (*c.problem == 0) {
+            EXPECT_NE(prepared, nullptr) << all;
+        } else {
+            EXPECT_EQ(prepared, nullptr);
+            EXPECT_NE(all.find(c.problem), std::string::npos) << all;
+            EXPECT_NE(all.find("Level.json"), std::string::npos) << "the refusal names the file:\n" << all;
+        }
+    }
 }
 
 }  // namespace
