@@ -25,7 +25,7 @@ Pose DrawnPoses::between(const Pose& from, const Pose& to, float fraction) {
 }
 
 DrawnPoses::Entry& DrawnPoses::entry_for(const Transform& t) {
-    auto [it, added] = index_.emplace(&t, entries_.size());
+    auto [it, added] = index_.try_emplace(&t, entries_.size());
     if (added) entries_.emplace_back();
     Entry& e = entries_[it->second];
     e = {};
