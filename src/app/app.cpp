@@ -14,6 +14,7 @@
 
 #include "app/asset_check.hpp"
 #include "app/benchmark_mode.hpp"
+#include "app/level_report.hpp"
 #include "app/navmesh_prebake.hpp"
 #include "app/recording.hpp"
 #include "app/scenario_runner.hpp"
@@ -37,7 +38,7 @@ constexpr const char* store_file_name = "prefs.sqlite3";
 
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
     CLI::App cli{"Turret Rally: drive an armed car whose turrets find, aim at and shoot enemies."};
-    std::string data_dir, dump_state, script, record, replay, bake_navmeshes, benchmark_csv;
+    std::string data_dir, dump_state, script, record, replay, bake_navmeshes, benchmark_csv, level_report_json;
     double run_for = -1;
     std::uint64_t seed = 0;
     cli.add_flag("--headless", options.headless, "run without a window or sound device, at a fixed frame rate");
@@ -57,6 +58,11 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
                                      "its frame times; without a level, the heaviest one")
                           ->expected(0, 1);
     cli.add_option("--benchmark-csv", benchmark_csv, "where --benchmark writes its per-frame times (default benchmark-frames.csv)");
+    auto* report_opt = cli.add_option("--level-report", options.level_report_target,
+                                      "measure each level (SCENE or SCENE:N; without one, every gameplay scene's) and "
+                                      "play it with the autopilot and with no input, one row per level")
+                           ->expected(0, 1);
+    cli.add_option("--level-report-json", level_report_json, "write the level report as JSON to this file too");
     cli.add_option("--bake-navmeshes", bake_navmeshes,
                    "bake the navigation mesh of every scene into this folder (the build does it for assets/navmesh)");
     try {
@@ -84,6 +90,15 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
         }
     }
     if (!benchmark_csv.empty()) options.benchmark_csv = benchmark_csv;
+    if (*report_opt || !level_report_json.empty()) {
+        options.level_report = true;
+        if (!level_report_json.empty()) options.level_report_json = level_report_json;
+        if (options.benchmark || options.script || options.replay || options.record) {
+            std::cerr << "--level-report plays the levels by itself: --benchmark, --script, --record and --replay cannot "
+                         "go with it\n";
+            return 2;
+        }
+    }
     if (!replay.empty()) {
         // The recording fixes the seed, the saved game and the length of every frame.
         for (auto [given, name] : {std::pair{options.script.has_value(), "--script"},
@@ -324,6 +339,7 @@ int run(const Options& options) {
     if (options.replay) return run_replay(options);
     if (options.bake_navmeshes) return prebake_navmeshes(*options.bake_navmeshes, std::cout, std::cerr);
     if (options.benchmark) return run_benchmark(options);
+    if (options.level_report) return run_level_report(options);
     Game game(options);
     eng::World& world = game.world();
     // The saved game as it was at launch, for a recording: a replay starts from the same one.

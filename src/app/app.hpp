@@ -28,6 +28,9 @@ struct Options {
     bool benchmark = false;          // play one level with the autopilot and report frame times
     std::string benchmark_level;     // "Scene" or "Scene:N"; empty: the heaviest level
     std::optional<std::filesystem::path> benchmark_csv;  // default: benchmark-frames.csv
+    bool level_report = false;       // measure and play levels, print a row for each
+    std::string level_report_target; // "Scene" or "Scene:N"; empty: every gameplay scene
+    std::optional<std::filesystem::path> level_report_json;  // the report as JSON too
 };
 
 // Parses the command line. Returns an exit code to stop with (0 after --help, 2 for bad
