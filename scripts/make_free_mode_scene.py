@@ -66,14 +66,15 @@ def walls():
 
 
 def track():
-    # An almost closed loop, counter-clockwise from the south, with a hill on the far side; its
-    # two ends stop short of each other so the road never runs through itself.
+    # An almost closed loop, counter-clockwise from the south, with a rise on the far side kept
+    # low: a road's embankments do not collide, so a car on the field would drive under a high
+    # one. Its two ends stop short of each other so the road never runs through itself.
     points = []
     steps = 16
     start, sweep = -80.0, 340.0
     for i in range(steps + 1):
         a = math.radians(start + sweep * i / steps)
-        hill = max(0.0, math.cos(a - math.pi / 2)) ** 2 * 4.0  # up to 4 m at the north
+        hill = max(0.0, math.sin(a)) ** 2 * 0.5  # up to 0.5 m at the north
         bank = -6 if 3 <= i <= steps - 3 else 0  # a left-hand loop leans into its bend
         p = {"position": [r(TRACK_RADIUS * math.cos(a)), r(0.05 + hill), r(TRACK_RADIUS * math.sin(a))], "width": 11}
         if bank:
