@@ -146,9 +146,9 @@ int levels_of(const Options& options, const std::string& scene, std::string& err
 }
 
 std::string corner_list(const std::vector<RouteCorner>& corners) {
-    std::vector<std::string> radii;
-    for (const auto& c : corners) radii.push_back(fmt::format("{:.0f}", c.radius));
-    return corners.empty() ? "0" : fmt::format("{} r {}", corners.size(), fmt::join(radii, "/"));
+    std::vector<std::string> each;
+    for (const auto& c : corners) each.push_back(fmt::format("{:.0f}d r{:.0f}", c.degrees, c.radius));
+    return corners.empty() ? "0" : fmt::format("{}: {}", corners.size(), fmt::join(each, ", "));
 }
 
 std::string optional_metres(const std::optional<float>& metres, int decimals = 1) {
@@ -225,14 +225,14 @@ std::optional<LevelReportTarget> parse_level_report_target(const std::string& te
 }
 
 void print_level_report(const std::vector<LevelReportRow>& rows, std::ostream& out) {
-    out << fmt::format("{:<8} {:>3} {:>7} {:>6} {:>6} {:<22} {:>6} {:>6} {:>3} {:>4} {:>5} {:>6} {:>8} {:>5} {:<14} {:>6}\n",
-                       "scene", "lvl", "route", "road", "turn", "corners>=30 (radii m)", "grade", "cp dh", "cps", "enem",
+    out << fmt::format("{:<8} {:>3} {:>7} {:>6} {:>6} {:<28} {:>6} {:>6} {:>3} {:>4} {:>5} {:>6} {:>8} {:>5} {:<14} {:>6}\n",
+                       "scene", "lvl", "route", "road", "turn", "corners >= 30d (radius m)", "grade", "cp dh", "cps", "enem",
                        "kills", "clock", "auto s", "hp%", "idle", "off cl");
     for (const auto& r : rows) {
         const auto& l = r.layout;
         const std::string autopilot = r.autopilot.outcome == "won" ? fmt::format("{:.1f}", r.autopilot.seconds)
                                                                    : r.autopilot.outcome;
-        out << fmt::format("{:<8} {:>3} {:>6.0f}m {:>6} {:>5.0f}d {:<22} {:>5.1f}% {:>5.1f}m {:>3} {:>4} {:>5} {:>5}s {:>8} {:>5} "
+        out << fmt::format("{:<8} {:>3} {:>6.0f}m {:>6} {:>5.0f}d {:<28} {:>5.1f}% {:>5.1f}m {:>3} {:>4} {:>5} {:>5}s {:>8} {:>5} "
                            "{:<14} {:>6}\n",
                            r.scene, r.level, l.route_length, optional_metres(l.road_length, 0), l.turning, corner_list(l.corners), 100 * l.max_grade,
                            l.checkpoint_climb, l.checkpoints, l.enemies, l.kill_target, l.countdown_seconds, autopilot,
