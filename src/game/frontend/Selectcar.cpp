@@ -27,27 +27,7 @@ ENG_CLASS_STATE(Selectcar, {
 });
 
 ENG_TYPE(Selectcar,
-         t.field("Cars", &Selectcar::Cars);
-         t.state("number_cars", &Selectcar::number_cars);
-         t.field("speed", &Selectcar::speed);
-         t.field("handling", &Selectcar::handling);
-         t.field("breaked", &Selectcar::breaked);
-         t.field("total_coins", &Selectcar::total_coins);
-         t.field("buy_coins", &Selectcar::buy_coins);
-         t.field("car_coins", &Selectcar::car_coins);
-         t.state("count", &Selectcar::count);
-         t.field("speed_value", &Selectcar::speed_value);
-         t.field("handling_value", &Selectcar::handling_value);
-         t.field("breaked_value", &Selectcar::breaked_value);
-         t.field("sound_manager", &Selectcar::sound_manager);
-         t.field("equid", &Selectcar::equid);
-         t.field("nogerms", &Selectcar::nogerms);
-         t.field("Buy_button", &Selectcar::Buy_button);
-         t.field("Next_buuton", &Selectcar::Next_buuton);
-         t.field("save_notice", &Selectcar::save_notice);
-         t.op("Next_car", &Selectcar::Next_car);
-         t.op("Previous_car", &Selectcar::Previous_car);
-         t.op("Buy_Car", &Selectcar::Buy_Car);
+         coin_shop::register_fields(t);
          t.field("carss", &Selectcar::carss);
          t.field("selected_color", &Selectcar::selected_color);
          t.op("color_selected", &Selectcar::color_selected);

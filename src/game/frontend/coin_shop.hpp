@@ -9,6 +9,7 @@
 #include "game/state/saved_sum.hpp"
 #include "platform/log.hpp"
 #include "platform/reflect.hpp"
+#include "platform/registration.hpp"
 #include "platform/store.hpp"
 #include "platform/ui.hpp"
 #include "platform/world.hpp"
@@ -95,6 +96,33 @@ void buy(Shop& shop, const Keys& keys) {
     shop.Buy_button->set_active(false);
     shop.Next_buuton->set_active(true);
     if (shop.sound_manager && shop.equid) shop.sound_manager->play_one_shot(shop.equid);
+}
+
+// The fields, saved-state values and button operations that both shops expose under one set of
+// names; each shop registers its own extras after them.
+template <class Shop>
+void register_fields(eng::TypeBuilder<Shop>& t) {
+    t.field("Cars", &Shop::Cars);
+    t.state("number_cars", &Shop::number_cars);
+    t.field("speed", &Shop::speed);
+    t.field("handling", &Shop::handling);
+    t.field("breaked", &Shop::breaked);
+    t.field("total_coins", &Shop::total_coins);
+    t.field("buy_coins", &Shop::buy_coins);
+    t.field("car_coins", &Shop::car_coins);
+    t.state("count", &Shop::count);
+    t.field("speed_value", &Shop::speed_value);
+    t.field("handling_value", &Shop::handling_value);
+    t.field("breaked_value", &Shop::breaked_value);
+    t.field("sound_manager", &Shop::sound_manager);
+    t.field("equid", &Shop::equid);
+    t.field("nogerms", &Shop::nogerms);
+    t.field("Buy_button", &Shop::Buy_button);
+    t.field("Next_buuton", &Shop::Next_buuton);
+    t.field("save_notice", &Shop::save_notice);
+    t.op("Next_car", &Shop::Next_car);
+    t.op("Previous_car", &Shop::Previous_car);
+    t.op("Buy_Car", &Shop::Buy_Car);
 }
 
 // What the scene data of either shop must hold.
