@@ -37,11 +37,16 @@ void collect_checkpoints(const eng::Transform& t, std::vector<const checkpoint*>
     for (int i = 0; i < t.child_count(); ++i) collect_checkpoints(t.child(i), out);
 }
 
+const eng::GameObject* next_in_chain(const eng::GameObject& trigger) {
+    const auto* c = trigger.get_component<checkpoint>();
+    return c ? c->NextCheckPoint.get() : nullptr;
+}
+
+// The scene rules refuse a chain that loops; the cap keeps a chain made in code finite too.
 std::vector<const eng::GameObject*> chain_from(const checkpoint& head) {
+    constexpr std::size_t longest_chain = 1000;
     std::vector<const eng::GameObject*> chain{&head.game_object()};
-    for (const eng::GameObject* o = head.NextCheckPoint.get(); o && chain.size() < 1000; o = o->get_component<checkpoint>()
-                                                                                             ? o->get_component<checkpoint>()->NextCheckPoint.get()
-                                                                                             : nullptr)
+    for (const auto* o = head.NextCheckPoint.get(); o && chain.size() < longest_chain; o = next_in_chain(*o))
         chain.push_back(o);
     return chain;
 }

@@ -20,7 +20,8 @@ namespace app {
 
 namespace {
 
-// Scenes of the build list that hold no levels to report, or too heavy a one to play twice.
+// The heavy scene is measured by the benchmark; playing it twice here would cost more than
+// every other level together.
 constexpr const char* heavy_scene = "Benchmark";
 // An idle level is watched for its countdown and this much more.
 constexpr double idle_grace_seconds = 5;
@@ -139,10 +140,12 @@ std::optional<LevelReportRow> report_level(const Options& options, const std::st
     return row;
 }
 
-// The levels of `scene`, from a load of it; 0 when it is no gameplay scene.
-int levels_of(const Options& options, const std::string& scene, std::string& error) {
+// The levels of `scene`, from a load of it (0 for a scene that is no gameplay scene); nullopt
+// with `error` when the scene cannot be loaded.
+std::optional<int> levels_of(const Options& options, const std::string& scene, std::string& error) {
     auto run = start_level(options, scene, 1, error);
-    return run ? level_count(run->game->world()) : 0;
+    if (!run) return std::nullopt;
+    return level_count(run->game->world());
 }
 
 std::string corner_list(const std::vector<RouteCorner>& corners) {
@@ -182,10 +185,14 @@ bool levels_named(const Options& options, const LevelReportTarget& target, const
     const bool everything = target.scene.empty();
     for (const auto& scene : scenes) {
         if (everything ? scene == heavy_scene : scene != target.scene) continue;
-        const int count = levels_of(options, scene, error);
+        const auto loaded = levels_of(options, scene, error);
+        if (!loaded) {
+            error = fmt::format("--level-report: {}", error);
+            return false;
+        }
+        const int count = *loaded;
         if (!everything && count == 0) {
-            error = fmt::format("--level-report {}: scene \"{}\" has no levels{}", target.scene, scene,
-                                error.empty() ? "" : " (" + error + ")");
+            error = fmt::format("--level-report {}: scene \"{}\" has no levels", target.scene, scene);
             return false;
         }
         if (target.level && *target.level > count) {
