@@ -12,6 +12,7 @@
 #include "engine/input/input_system.hpp"
 #include "engine/ui/gui_journal.hpp"
 #include "engine/ui/headless_gui.hpp"
+#include "engine/ui/ui_pointers.hpp"
 #include "platform/ui.hpp"
 
 namespace app {
@@ -36,11 +37,26 @@ bool parse_number(std::string_view text, T& out) {
     return ec == std::errc{} && ptr == end;
 }
 
+struct FingerEvent {
+    eng::UiPointers::Id id = 0;
+    eng::vec2 point{0, 0};
+};
+
 bool parse_float(std::string_view text, float& out) {
     double d = 0;
     if (!parse_number(text, d) || !std::isfinite(d) || std::fabs(d) > 1e30) return false;
     out = static_cast<float>(d);
     return true;
+}
+
+// "ID X Y" of a finger event, the point in layout pixels.
+std::optional<FingerEvent> parse_finger(std::string_view text) {
+    auto [id, point] = split_word(text);
+    auto [x, y] = split_word(point);
+    FingerEvent finger;
+    if (!parse_number(id, finger.id) || finger.id == eng::UiPointers::mouse) return std::nullopt;
+    if (!parse_float(x, finger.point.x) || !parse_float(y, finger.point.y)) return std::nullopt;
+    return finger;
 }
 
 // Saved keys and strings as JSON strings; bytes that are not UTF-8 become U+FFFD.
@@ -297,6 +313,9 @@ std::optional<Recording> read_recording(const std::filesystem::path& file, std::
             if (!parse_float(value, v) || v < -1 || v > 1 || name.empty())
                 return fail("\"axis\" takes a value from -1 to 1 and a gamepad axis name");
             frame.events.push_back({number, line});
+        } else if (verb == "finger-down" || verb == "finger-move" || verb == "finger-up") {
+            if (!parse_finger(rest)) return fail(fmt::format("\"{}\" takes a finger number and a point X Y", verb));
+            frame.events.push_back({number, line});
         } else if (verb == "click" || verb == "toggle" || verb == "gui") {
             if (rest.empty()) return fail(fmt::format("\"{}\" takes {}", verb, verb == "gui" ? "a caption" : "an object path"));
             frame.events.push_back({number, line});
@@ -378,6 +397,18 @@ bool apply_recorded_event(eng::World& world, const std::string& event, std::stri
             error = fmt::format("unknown gamepad axis \"{}\"", name);
             return false;
         }
+        return true;
+    }
+    if (verb == "finger-down" || verb == "finger-move" || verb == "finger-up") {
+        auto finger = parse_finger(rest);
+        if (!finger) {
+            error = fmt::format("\"{}\" takes a finger number and a point X Y", verb);
+            return false;
+        }
+        auto& pointers = eng::UiPointers::of(world);
+        if (verb == "finger-down") pointers.down(world, finger->id, finger->point);
+        else if (verb == "finger-move") pointers.move(world, finger->id, finger->point);
+        else pointers.up(world, finger->id, finger->point);
         return true;
     }
     if (verb == "gui") {

@@ -10,6 +10,8 @@
 //   click Canvas/Play                  events fed before the next frame, in order
 //   axis -0.5 Gamepad LeftX            a game controller's stick, held from the next frame on
 //   gui Start                          a GUI button taken inside the next frame
+//   finger-down 3 412.5 630            a finger on a touch screen (id, point in layout pixels);
+//   finger-move 3 420 628                also finger-up; the presses they make are not held
 //   step 0.016666666666666666          one frame of that many real seconds
 //   click Canvas/Home                  presses after the last frame (their handlers ran at once)
 //   end                                the run closed normally (a crashed run has no end)

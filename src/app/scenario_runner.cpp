@@ -14,6 +14,7 @@
 #include "engine/ads/local_ads.hpp"
 #include "engine/data/json_reader.hpp"
 #include "engine/ui/headless_gui.hpp"
+#include "engine/ui/ui_pointers.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
 #include "platform/store.hpp"
@@ -130,6 +131,8 @@ public:
             float v = static_cast<float>(parse_number(w[2], "VALUE"));
             if (!slider.clickable()) failed(fmt::format("expected {} to be clickable, found it {}", w[1], why_not(slider, slider.interactable)));
             slider.slide(v);
+        } else if (verb == "finger-down" || verb == "finger-move" || verb == "finger-up") {
+            finger(verb, w);
         } else if (verb == "gui") {
             need(1, 1, "gui CAPTION");
             gui_click(w[1]);
@@ -304,6 +307,28 @@ private:
         for (auto& c : o.components())
             if (!c->destroyed() && c->type().is_a(type)) return *c;
         malformed(fmt::format("{} has no {} component", path, type));
+    }
+
+    // finger-down ID X Y, finger-move ID X Y, finger-up ID [X Y]: points in layout pixels.
+    void finger(const std::string& verb, const std::vector<std::string>& w) {
+        const bool up = verb == "finger-up";
+        const std::string usage = verb + (up ? " ID [X Y]" : " ID X Y");
+        if (w.size() != 4 && !(up && w.size() == 2)) malformed("usage: " + usage);
+        long long id = parse_integer(w[1], "ID");
+        if (id < 0 || id > INT32_MAX) malformed(fmt::format("ID must be a finger number from 0 to {}, got {}", INT32_MAX, w[1]));
+        auto& pointers = eng::UiPointers::of(world_);
+        const bool down = pointers.is_down(id);
+        if (verb == "finger-down" && down) malformed(fmt::format("{}: finger {} is down already", verb, id));
+        if (verb != "finger-down" && !down) malformed(fmt::format("{}: finger {} is not down", verb, id));
+        eng::vec2 point = pointers.point_of(id).value_or(eng::vec2{0, 0});
+        if (w.size() == 4) {
+            point = {static_cast<float>(parse_number(w[2], "X")), static_cast<float>(parse_number(w[3], "Y"))};
+            if (!std::isfinite(point.x) || !std::isfinite(point.y) || std::fabs(point.x) > 1e6f || std::fabs(point.y) > 1e6f)
+                malformed("X and Y must be layout pixels within a million of the screen");
+        }
+        if (verb == "finger-down") pointers.down(world_, id, point);
+        else if (verb == "finger-move") pointers.move(world_, id, point);
+        else pointers.up(world_, id, point);
     }
 
     void gui_click(const std::string& caption) {

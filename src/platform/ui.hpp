@@ -111,6 +111,8 @@ public:
     void set_is_on(bool on);
     // A player's tap: flips the value when clickable; returns whether it did.
     bool toggle();
+    // The same tap, caused by input that a recording holds already (a finger lifted over it).
+    bool invoke();
 };
 
 class Slider : public Component {
@@ -126,6 +128,8 @@ public:
     void set_value(float v);
     // A player's drag to `v`, when clickable; returns whether it did.
     bool slide(float v);
+    // The same drag, caused by input that a recording holds already (a finger moving on it).
+    bool invoke(float v);
 };
 
 }  // namespace eng

@@ -41,6 +41,10 @@ TEST(Recording, DamagedLinesAreRefusedNamingTheirLine) {
         {head + "mouse 1\n", ":3: \"mouse\" takes two numbers"},
         {head + "screen 0 720\n", ":3: \"screen\" takes a width and a height"},
         {head + "click\n", ":3: \"click\" takes an object path"},
+        {head + "finger-down 1 20\n", ":3: \"finger-down\" takes a finger number and a point X Y"},
+        {head + "finger-move one 20 30\n", ":3: \"finger-move\" takes a finger number and a point X Y"},
+        {head + "finger-up 2 20 inf\n", ":3: \"finger-up\" takes a finger number and a point X Y"},
+        {head + "finger-up -1 20 30\n", ":3: \"finger-up\" takes a finger number and a point X Y"},
         {head + "step 0.02\npref int \"a\" 1\n", ":4: saved values come before the first event"},
         {head + "pref int \"a\" 99999999999\n", ":3: an int saved value is a 32-bit whole number"},
         {head + "pref string \"a\" 5\n", ":3: a string saved value is a JSON string"},
@@ -165,6 +169,43 @@ TEST(Recording, ALineBeyondTheBoundIsRefusedOnBothSides) {
               std::string::npos)
         << error;
     EXPECT_FALSE(std::filesystem::exists(file)) << "no recording that cannot be replayed is left";
+}
+
+}  // namespace
+
+namespace {
+
+// A replayed finger holds and presses the widget under it as the player's finger did.
+TEST(Recording, FingerEventsReplayThroughTheWorldsPointers) {
+    eng::World world;
+    auto& object = world.create_object("Fire");
+    auto& rt = object.add_component<eng::RectTransform>();
+    rt.anchor = {0, 0};
+    rt.pivot = {0, 0};
+    rt.position = {100, 100};
+    rt.size = {110, 110};
+    auto& fire = object.add_component<eng::Button>();
+    auto& marker = world.create_object("Marker");
+    eng::UiBinding off;
+    off.set_active_target = eng::ObjectRef(&marker);
+    off.set_active_value = false;
+    fire.on_click.push_back(off);
+    world.step(0);
+
+    std::string error;
+    ASSERT_TRUE(app::apply_recorded_event(world, "finger-down 3 150 150", error)) << error;
+    ASSERT_TRUE(app::apply_recorded_event(world, "finger-down 4 150.5 190", error)) << error;
+    EXPECT_TRUE(fire.held);
+    ASSERT_TRUE(app::apply_recorded_event(world, "finger-move 4 400 400", error)) << error;
+    ASSERT_TRUE(app::apply_recorded_event(world, "finger-up 4 400 400", error)) << error;
+    EXPECT_TRUE(fire.held) << "finger 3 still holds it";
+    EXPECT_TRUE(marker.active_self()) << "a finger lifted outside presses nothing";
+    ASSERT_TRUE(app::apply_recorded_event(world, "finger-up 3 150 150", error)) << error;
+    EXPECT_FALSE(fire.held);
+    EXPECT_FALSE(marker.active_self());
+
+    EXPECT_FALSE(app::apply_recorded_event(world, "finger-down 3 x 150", error));
+    EXPECT_NE(error.find("\"finger-down\" takes a finger number and a point X Y"), std::string::npos) << error;
 }
 
 }  // namespace

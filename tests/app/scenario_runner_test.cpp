@@ -203,6 +203,15 @@ TEST_F(Runner, LinesThatCannotRunStopWithExitTwoAndTheReason) {
         {"expect-active Root maybe", "play.txt:1: expected true or false, got \"maybe\": expect-active Root maybe\n"},
         {"key W", "play.txt:1: key: this build has no input feed: key W\n"},
         {"set-int coins 99999999999", "play.txt:1: N is out of the 32-bit range: 99999999999: set-int coins 99999999999\n"},
+        {"finger-down 1 20", "play.txt:1: usage: finger-down ID X Y: finger-down 1 20\n"},
+        {"finger-up", "play.txt:1: usage: finger-up ID [X Y]: finger-up\n"},
+        {"finger-down -1 20 30",
+         "play.txt:1: ID must be a finger number from 0 to 2147483647, got -1: finger-down -1 20 30\n"},
+        {"finger-down 1 2e6 30", "play.txt:1: X and Y must be layout pixels within a million of the screen: finger-down 1 2e6 30\n"},
+        {"finger-move 4 20 30", "play.txt:1: finger-move: finger 4 is not down: finger-move 4 20 30\n"},
+        {"finger-up 4", "play.txt:1: finger-up: finger 4 is not down: finger-up 4\n"},
+        {"finger-down 4 20 30\nfinger-up 4\nfinger-up 4", "play.txt:3: finger-up: finger 4 is not down: finger-up 4\n"},
+        {"finger-down 5 20 30\nfinger-down 5 40 30", "play.txt:2: finger-down: finger 5 is down already: finger-down 5 40 30\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

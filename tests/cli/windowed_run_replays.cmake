@@ -97,6 +97,42 @@ if(NOT opened EQUAL 2 OR NOT launched_count EQUAL 2)
                       "${opened} in the dump, ${launched_count} launched")
 endif()
 
+# Three fingers on the level's control panel (layout pixels of the 1280 x 720 window): Left,
+# Accelerate and FIRE held together turn the car while its guns fire, then a tap on ROCKET; the
+# run's recording holds the finger events and its replay ends in the same state.
+play_windowed(fingers record "wait 3.5
+click Canvas/MainPanel/ModeSelect
+click Canvas/Modes/EnvButton1
+click Canvas/Environment1/Level1
+frames 1
+finger-down 0 79 641
+finger-down 1 1201 641
+finger-down 2 1201 515
+wait 1.5
+finger-up 0
+finger-up 1
+finger-up 2
+finger-down 4 1075 515
+finger-up 4
+")
+file(READ "${WORK}/fingers-run.txt" finger_run)
+if(NOT finger_run MATCHES "\nfinger-down 2 1201 515\n" OR NOT finger_run MATCHES "\nfinger-up 4 1075 515\n")
+  message(FATAL_ERROR "the recording of the finger run does not hold its finger events")
+endif()
+if(finger_run MATCHES "\nclick Canvas/Controls/Rocket\n")
+  message(FATAL_ERROR "the recording holds the rocket tap twice: as the finger and as a click")
+endif()
+if(NOT dump MATCHES "\"path\": \"PlayerCar\",[^}]*\"rotation_euler\": \\[[^,]*,[ \n]*([0-9.e+-]+)")
+  message(FATAL_ERROR "the finger run's dump has no PlayerCar")
+endif()
+set(yaw "${CMAKE_MATCH_1}")
+if(yaw LESS 5 OR yaw GREATER 355)
+  message(FATAL_ERROR "the car held left and throttle by two fingers did not turn: its yaw is ${yaw}")
+endif()
+if(NOT dump MATCHES "\"shots_fired\": 1[,\n ]")
+  message(FATAL_ERROR "the rocket tap launched no rocket, or more than one")
+endif()
+
 # The character showcase: its own GUI buttons (drawn by the window's GUI), and two screenshots.
 play_windowed(showcase record "wait 3.5
 click Canvas/MainPanel/Showcase

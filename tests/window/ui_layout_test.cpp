@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/window/ui_hit_test.hpp"
-#include "app/window/ui_pointer.hpp"
+#include "engine/ui/ui_pointers.hpp"
 #include "app/window/ui_scale.hpp"
 #include "platform/ui.hpp"
 #include "platform/world.hpp"
@@ -229,54 +229,56 @@ TEST(SliderValueAt, MapsAcrossTheRectAndClampsAtTheEnds) {
     EXPECT_FLOAT_EQ(app::window::slider_value_at(slider, {100, 0, 0, 20}, {150, 10}), -1) << "a zero-width slider";
 }
 
+constexpr eng::UiPointers::Id mouse = eng::UiPointers::mouse;
+
 TEST_F(WidgetsUnderPointer, APointerPressesAButtonOnlyWhenLetGoOverIt) {
-    app::window::UiPointer pointer;
-    pointer.down(world, {40, 40});
+    eng::UiPointers pointer;
+    pointer.down(world, mouse, {40, 40});
     EXPECT_TRUE(play_marker->active_self()) << "nothing happens before the button is let go";
-    pointer.up(world, {500, 500});
+    pointer.up(world, mouse, {500, 500});
     EXPECT_TRUE(play_marker->active_self()) << "sliding off cancels";
 
-    pointer.down(world, {500, 500});
-    pointer.up(world, {40, 40});
+    pointer.down(world, mouse, {500, 500});
+    pointer.up(world, mouse, {40, 40});
     EXPECT_TRUE(play_marker->active_self()) << "going down elsewhere presses nothing";
 
-    pointer.down(world, {40, 40});
-    pointer.up(world, {45, 45});
+    pointer.down(world, mouse, {40, 40});
+    pointer.up(world, mouse, {45, 45});
     EXPECT_FALSE(play_marker->active_self());
     EXPECT_TRUE(back_marker->active_self());
 
-    pointer.down(world, {50, 130});
-    pointer.up(world, {50, 130});
-    pointer.down(world, {50, 130});
-    pointer.up(world, {50, 130});
+    pointer.down(world, mouse, {50, 130});
+    pointer.up(world, mouse, {50, 130});
+    pointer.down(world, mouse, {50, 130});
+    pointer.up(world, mouse, {50, 130});
     EXPECT_FALSE(toggle->is_on) << "two taps flip twice";
 }
 
 TEST_F(WidgetsUnderPointer, ASliderFollowsThePointerFromDownToUp) {
-    app::window::UiPointer pointer;
-    pointer.down(world, {20, 220});
+    eng::UiPointers pointer;
+    pointer.down(world, mouse, {20, 220});
     EXPECT_TRUE(pointer.dragging_slider());
     EXPECT_FLOAT_EQ(volume->value, 0);
-    pointer.move({120, 500});  // off the slider but still held
+    pointer.move(world, mouse, {120, 500});  // off the slider but still held
     EXPECT_FLOAT_EQ(volume->value, 5);
-    pointer.up(world, {170, 220});
+    pointer.up(world, mouse, {170, 220});
     EXPECT_FALSE(pointer.dragging_slider());
-    pointer.move({220, 220});
+    pointer.move(world, mouse, {220, 220});
     EXPECT_FLOAT_EQ(volume->value, 5) << "a let-go slider no longer follows";
 }
 
 TEST_F(WidgetsUnderPointer, AWidgetDestroyedWhileHeldIsForgotten) {
-    app::window::UiPointer pointer;
-    pointer.down(world, {20, 220});
+    eng::UiPointers pointer;
+    pointer.down(world, mouse, {20, 220});
     world.destroy(volume->game_object());
     world.step(0);
-    pointer.move({120, 220});
+    pointer.move(world, mouse, {120, 220});
     EXPECT_FALSE(pointer.dragging_slider());
 
-    pointer.down(world, {40, 40});
+    pointer.down(world, mouse, {40, 40});
     world.destroy(*play_object);
     world.step(0);
-    pointer.up(world, {40, 40});
+    pointer.up(world, mouse, {40, 40});
     EXPECT_TRUE(play_marker->active_self());
 }
 

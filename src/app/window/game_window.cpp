@@ -20,7 +20,6 @@
 #include "app/window/store_warning_painter.hpp"
 #include "app/window/ui_fonts.hpp"
 #include "app/window/ui_painter.hpp"
-#include "app/window/ui_pointer.hpp"
 #include "platform/user_settings.hpp"
 #include "app/window/ui_scale.hpp"
 #include "engine/ads/local_ads.hpp"
@@ -28,6 +27,7 @@
 #include "engine/shell/shell_system.hpp"
 #include "engine/ui/gui_pass_record.hpp"
 #include "engine/ui/headless_gui.hpp"
+#include "engine/ui/ui_pointers.hpp"
 #include "platform/log.hpp"
 
 namespace app::window {
@@ -53,7 +53,6 @@ struct GameWindow::Impl {
     std::unique_ptr<ImGuiGui> gui;
     std::unique_ptr<SceneRenderer> scene;
     std::unique_ptr<FrameTarget> target;
-    UiPointer pointer;
     AdPanels ads;
 
     FrameStats stats;
@@ -95,7 +94,15 @@ struct GameWindow::Impl {
         if (down) in->key_down(name);
         else in->key_up(name);
     }
+    eng::UiPointers& pointers() const { return eng::UiPointers::of(world); }
     void mouse_button(const SDL_MouseButtonEvent& e, bool down);
+    void finger(const SDL_TouchFingerEvent& e);
+    // Whether a press at the point goes to a test ad or to an immediate-mode GUI control
+    // rather than to the scene's widgets.
+    bool pressed_above_scene() {
+        if (ads.click(clock())) return true;
+        return gui && gui->pointer_over_control();
+    }
     void toggle_overlay() {
         overlay = !overlay;
         stats.reset_window();
@@ -161,6 +168,8 @@ GameWindow::Impl::~Impl() {
 }
 
 void GameWindow::Impl::mouse_button(const SDL_MouseButtonEvent& e, bool down) {
+    // A touch arrives as finger events too; taking SDL's copy as a click would press twice.
+    if (e.which == SDL_TOUCH_MOUSEID) return;
     std::string name = input_mouse_name(e.button);
     if (auto* in = feed(); in && !name.empty()) {
         if (down) in->key_down(name);
@@ -169,12 +178,27 @@ void GameWindow::Impl::mouse_button(const SDL_MouseButtonEvent& e, bool down) {
     if (e.button != SDL_BUTTON_LEFT) return;
     vec2 point = scale().to_reference({static_cast<float>(e.x), static_cast<float>(e.y)});
     if (down) {
-        // A test ad on screen takes the click; so does a control of the immediate-mode GUI.
-        if (ads.click(clock())) return;
-        if (gui && gui->pointer_over_control()) return;
-        pointer.down(world, point);
+        if (pressed_above_scene()) return;
+        pointers().down(world, eng::UiPointers::mouse, point);
     } else {
-        pointer.up(world, point);
+        pointers().up(world, eng::UiPointers::mouse, point);
+    }
+}
+
+void GameWindow::Impl::finger(const SDL_TouchFingerEvent& e) {
+    // Finger points are fractions of the window.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    vec2 point = scale().to_reference({e.x * static_cast<float>(w), e.y * static_cast<float>(h)});
+    auto id = static_cast<eng::UiPointers::Id>(e.fingerId);
+    if (id == eng::UiPointers::mouse) id = eng::UiPointers::mouse - 1;
+    if (e.type == SDL_FINGERDOWN) {
+        if (pressed_above_scene()) return;
+        pointers().down(world, id, point);
+    } else if (e.type == SDL_FINGERMOTION) {
+        pointers().move(world, id, point);
+    } else {
+        pointers().up(world, id, point);
     }
 }
 
@@ -270,13 +294,19 @@ bool GameWindow::pump_events() {
             case SDL_KEYUP: m.key(e.key, false); break;
             case SDL_MOUSEBUTTONDOWN: m.mouse_button(e.button, true); break;
             case SDL_MOUSEBUTTONUP: m.mouse_button(e.button, false); break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: m.finger(e.tfinger); break;
             case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 if (auto* in = m.feed())
                     in->mouse_move(static_cast<float>(e.motion.xrel) * mouse_axis_per_pixel,
                                    -static_cast<float>(e.motion.yrel) * mouse_axis_per_pixel);
-                m.pointer.move(m.scale().to_reference({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+                m.pointers().move(m.world, eng::UiPointers::mouse,
+                                  m.scale().to_reference({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
                 break;
             case SDL_MOUSEWHEEL:
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
                 if (auto* in = m.feed()) in->scroll(static_cast<float>(e.wheel.y) * scroll_per_notch);
                 break;
             default:

@@ -26,6 +26,14 @@ bool Slider::slide(float v) {
     return true;
 }
 
+bool Slider::invoke(float v) {
+    if (!clickable()) return false;
+    if (auto* journal = world().service<InputJournal>())
+        journal->note_caused(fmt::format("slide {:.9g} {}", v, game_object().path()));
+    set_value(v);
+    return true;
+}
+
 }  // namespace eng
 
 ENG_TYPE_AS(eng::Slider, Slider,

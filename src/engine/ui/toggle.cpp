@@ -20,6 +20,13 @@ bool Toggle::toggle() {
     return true;
 }
 
+bool Toggle::invoke() {
+    if (!clickable()) return false;
+    if (auto* journal = world().service<InputJournal>()) journal->note_caused("toggle " + game_object().path());
+    set_is_on(!is_on);
+    return true;
+}
+
 }  // namespace eng
 
 ENG_TYPE_AS(eng::Toggle, Toggle,

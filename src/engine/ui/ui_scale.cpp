@@ -1,6 +1,6 @@
-#include "app/window/ui_scale.hpp"
+#include "engine/ui/ui_scale.hpp"
 
-namespace app::window {
+namespace eng {
 
 UiScale::UiScale(int window_width, int window_height) {
     // A minimised window reports 0 x 0; a tiny positive size keeps every division defined.
@@ -10,10 +10,10 @@ UiScale::UiScale(int window_width, int window_height) {
     layout_ = {w / factor_, h / factor_};
 }
 
-eng::RectTransform::Rect UiScale::to_window(const eng::RectTransform::Rect& r) const {
+RectTransform::Rect UiScale::to_window(const RectTransform::Rect& r) const {
     return {r.x * factor_, r.y * factor_, r.width * factor_, r.height * factor_};
 }
 
 vec2 UiScale::to_reference(vec2 p) const { return {p.x / factor_, p.y / factor_}; }
 
-}  // namespace app::window
+}  // namespace eng
