@@ -148,6 +148,25 @@ TEST_F(Driving, WheelVisualsSpinWithTheRoadAndFrontOnesSteer) {
     EXPECT_GT(wheel[1]->transform().local_position().x, 0);
 }
 
+// A car is drawn on the frame it appears, before its first physics step has cast the wheel rays:
+// its wheels hang at their rest length rather than wherever Bullet's unset ray results put them.
+TEST_F(Driving, WheelsDrawnBeforeTheFirstPhysicsStepHangAtTheirRestLength) {
+    slab("Ground", {0, -0.5f, 0}, {400, 1, 400}, true);
+    auto& c = car("Car", {0, 0.4f, 0});
+    eng::GameObject* wheel[4];
+    {
+        eng::World::CreationBatch batch(world);
+        for (auto*& w : wheel) {
+            w = &world.create_object("Wheel", &c.transform());
+            c.wheels.emplace_back(*w);
+        }
+    }
+    world.step(0.01);  // half a physics step: nothing has stepped yet
+    for (auto* w : wheel)
+        EXPECT_NEAR(w->transform().local_position().y, c.wheel_base.y - c.suspension_rest_length, 1e-5)
+            << w->name();
+}
+
 TEST_F(Driving, CarsCollideWithEachOtherAndWithWalls) {
     slab("Ground", {0, -0.5f, 0}, {400, 1, 400}, true);
     slab("Wall", {0, 1, 40}, {20, 3, 1}, false);

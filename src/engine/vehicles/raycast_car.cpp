@@ -335,6 +335,13 @@ bool CarController::ensure_vehicle() {
         btWheelInfo& w = v->raycast->addWheel(btVector3(x, wheel_base.y, z), down, axle, suspension_rest_length,
                                               wheel_radius, v->tuning, front);
         w.m_rollInfluence = roll_influence;
+        // Bullet fills the ray's results only when the car first steps, and a frame may be drawn
+        // before that step: start every wheel hanging at its rest length, touching nothing.
+        w.m_raycastInfo.m_suspensionLength = suspension_rest_length;
+        w.m_raycastInfo.m_isInContact = false;
+        w.m_raycastInfo.m_groundObject = nullptr;
+        w.m_raycastInfo.m_contactNormalWS.setZero();
+        w.m_raycastInfo.m_contactPointWS.setZero();
     }
     physics->bullet_world().addAction(v->raycast.get());
     v->knocks = KnockLedger::of(world());
