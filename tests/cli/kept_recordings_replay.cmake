@@ -1,10 +1,13 @@
-# Recordings kept from earlier builds still replay to the end of their run. They were made before
+# Recordings kept from earlier builds still replay to the end of their run. The first three were made before
 # a click that a key caused (Escape pressing the pause button) stopped being noted as the player's
 # own: they hold the key and, one frame later, the click it caused, which the replay must not
-# press a second time.
+# press a second time. The fourth holds finger events, whose presses are noted only as the fingers.
 #   level_escape_pause      headless --record: a drive in the first level, paused and resumed by Escape
 #   car_shop_then_level     headless --record: a car bought in the shop, a level, paused and left by its buttons
 #   windowed_escape_pause   a windowed run's own recordings/last-run.txt, paused and resumed by Escape
+#   level_fingers           headless --record: the first level driven by three fingers on the control
+#                           panel (one sliding off Left), a ROCKET tap, then paused and resumed by
+#                           finger taps on the pause button and on Resume
 # -DEXE=turret-rally -DSRC=source tree -DWORK=scratch folder
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -51,3 +54,4 @@ endfunction()
 replay(level_escape_pause Mode1 1 1)
 replay(car_shop_then_level MainMenu 1 0 total_coins=400 unlock_car1=1 Selected_Car=1)
 replay(windowed_escape_pause Mode1 1 1)
+replay(level_fingers Mode1 1 1)
