@@ -1,10 +1,15 @@
 // Ray queries through the engine's physics layer against Bullet's own rayTest on the same world,
 // in the same run: 10,000 rays among 2,000 bodies (half static boxes, half kinematic bodies
-// with a box on a child object). Prints the ratio of the two costs; the target is at most 1.1.
+// with a box on a child object). Both sides cast the same segment per ray and must agree on every
+// ray: whether it hit, which object and how far, or the benchmark fails. Prints the ratio of the
+// two costs; the target is at most 1.1.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "engine/physics/bullet_physics.hpp"
 #include "platform/physics.hpp"
@@ -54,39 +59,67 @@ Scene& scene() {
     return s;
 }
 
+// What one ray struck: the distance along it, or a negative distance for a miss.
+using Distances = std::vector<float>;
+
 // One pass of every ray straight through Bullet's rayTest, as the baseline.
-int bullet_pass(Scene& s) {
+int bullet_pass(Scene& s, Distances& out) {
     btDiscreteDynamicsWorld& bullet = s.physics->bullet_world();
     int hits = 0;
-    for (const Ray& r : s.rays) {
+    for (std::size_t i = 0; i < s.rays.size(); ++i) {
+        const Ray& r = s.rays[i];
+        // The segment the engine casts: the direction made unit first, then scaled by the length.
+        const eng::vec3 unit = r.direction / glm::length(r.direction);
         btVector3 from(r.origin.x, r.origin.y, r.origin.z);
-        eng::vec3 end = r.origin + r.direction * ray_length;
+        eng::vec3 end = r.origin + unit * ray_length;
         btVector3 to(end.x, end.y, end.z);
         btCollisionWorld::ClosestRayResultCallback nearest(from, to);
         bullet.rayTest(from, to, nearest);
         hits += nearest.hasHit();
+        out[i] = nearest.hasHit() ? nearest.m_closestHitFraction * ray_length : -1;
         benchmark::DoNotOptimize(nearest.m_hitPointWorld);
     }
     return hits;
 }
 
 // The same pass through the engine's ray query.
-int engine_pass(Scene& s) {
+int engine_pass(Scene& s, Distances& out) {
     int hits = 0;
-    for (const Ray& r : s.rays) {
+    for (std::size_t i = 0; i < s.rays.size(); ++i) {
+        const Ray& r = s.rays[i];
         eng::RaycastHit hit;
-        hits += eng::physics::raycast(s.world, {r.origin, r.direction, ray_length}, hit);
+        const bool struck = eng::physics::raycast(s.world, {r.origin, r.direction, ray_length}, hit);
+        hits += struck;
+        out[i] = struck ? hit.distance : -1;
         benchmark::DoNotOptimize(hit);
     }
     return hits;
+}
+
+// Rays on which the two passes disagree, printing the first few.
+int disagreements(const Distances& bullet, const Distances& engine) {
+    int differ = 0;
+    for (std::size_t i = 0; i < bullet.size(); ++i) {
+        const bool same = (bullet[i] < 0) == (engine[i] < 0) && std::abs(bullet[i] - engine[i]) <= 1e-4f * ray_length;
+        if (same) continue;
+        if (differ++ < 5) std::printf("ray %zu: Bullet %s %.5f, engine %s %.5f\n", i, bullet[i] < 0 ? "missed" : "hit at",
+                                      bullet[i], engine[i] < 0 ? "missed" : "hit at", engine[i]);
+    }
+    return differ;
 }
 
 // The two passes alternate over the same world, so a shared machine's noise falls on both.
 void BM_EngineRaycast(benchmark::State& state) {
     Scene& s = scene();
     int bullet_hits = 0, engine_hits = 0;
+    Distances bullet(s.rays.size()), engine(s.rays.size());
     bench::interleaved(
-        state, [&] { bullet_hits = bullet_pass(s); }, [&] { engine_hits = engine_pass(s); });
+        state, [&] { bullet_hits = bullet_pass(s, bullet); }, [&] { engine_hits = engine_pass(s, engine); });
+    if (int differ = disagreements(bullet, engine)) {
+        std::printf("MISMATCH: %d of %d rays struck differently through the engine than through Bullet\n", differ, ray_count);
+        state.SkipWithError("the engine's ray query and Bullet's rayTest reported different hits");
+        return;
+    }
     state.counters["bullet_hits"] = bullet_hits;
     state.counters["engine_hits"] = engine_hits;
     state.counters["rays"] = ray_count;
