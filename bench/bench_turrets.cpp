@@ -5,12 +5,21 @@
 // degrees. Both worlds step alike; after every step the two must have chosen the same
 // currentTarget and selectedTarget for every turret, or the benchmark fails. Target: the
 // turrets' step at most a tenth of the naive one. Prints the microseconds per step of both.
+//
+// Beside it, the turrets' search alone against the best plain scan of the same targets: one
+// shared target list per step, the enemies' positions copied once into a flat array, then for
+// each turret a squared-distance test over that array with the same tie rule (the last enemy in
+// range in list order wins; none in range keeps the previous choice) and no allocation. The
+// enemies move by hand between samples, so every sample pays the turrets' grid rebuild; both
+// must choose the same enemy for every turret, or the benchmark fails. Target: the search at
+// most a twentieth of the scan.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -181,8 +190,112 @@ void BM_TurretStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TurretStep)->Unit(benchmark::kMillisecond)->Iterations(500);
 
+// The greatest float whose square root rounds to at most `radius`: `squared <= limit` then
+// decides exactly as `distance <= radius` does, without the root.
+float squared_limit(float radius) {
+    float limit = radius * radius;
+    while (std::sqrt(limit) > radius) limit = std::nextafter(limit, 0.0f);
+    while (std::sqrt(std::nextafter(limit, INFINITY)) <= radius) limit = std::nextafter(limit, INFINITY);
+    return limit;
+}
+
+// The plain scan's state, kept between steps: its buffers are reused, never reallocated.
+struct PlainScan {
+    std::vector<eng::vec3> enemies;         // this step's positions, in the shared list's order
+    std::vector<eng::vec3> turret_at;       // turrets stand still
+    std::vector<float> limit;               // squared range per turret
+    std::vector<const eng::GameObject*> chosen;  // per turret, kept while nothing is in range
+
+    void step(eng::World& world) {
+        eng::TaggedList list = world.tagged("Enemy");
+        const std::size_t n = list->size();
+        enemies.resize(n);
+        for (std::size_t i = 0; i < n; ++i) enemies[i] = (*list)[i]->transform().position();
+        for (std::size_t t = 0; t < turret_at.size(); ++t) {
+            const eng::vec3 own = turret_at[t];
+            const float within = limit[t];
+            std::ptrdiff_t best = -1;
+            for (std::size_t i = 0; i < n; ++i) {
+                const float dx = own.x - enemies[i].x, dy = own.y - enemies[i].y, dz = own.z - enemies[i].z;
+                if (dx * dx + dy * dy + dz * dz <= within) best = static_cast<std::ptrdiff_t>(i);
+            }
+            if (best >= 0) chosen[t] = (*list)[static_cast<std::size_t>(best)];
+        }
+    }
+};
+
+void BM_TurretSearchAgainstPlainScan(benchmark::State& state) {
+    eng::ClassState::reset_all();
+    Twin twin(false);
+    std::vector<ShootController*> turrets;
+    PlainScan scan;
+    for (eng::Behaviour* b : twin.turrets) {
+        auto* s = static_cast<ShootController*>(b);
+        turrets.push_back(s);
+        scan.turret_at.push_back(s->transform().position());
+        scan.limit.push_back(squared_limit(s->rang));
+    }
+    scan.chosen.assign(turrets.size(), nullptr);
+    std::vector<CircleMover*> movers;
+    for (eng::GameObject* o : twin.world.find_all_with_tag("Enemy")) movers.push_back(o->get_component<CircleMover>());
+    const float dt = eng::World::physics_step_seconds;
+
+    using clock = std::chrono::steady_clock;
+    auto timed = [](auto&& fn) {
+        auto start = clock::now();
+        fn();
+        return std::chrono::duration<double, std::micro>(clock::now() - start).count();
+    };
+    auto turrets_search = [&] {
+        for (ShootController* s : turrets) {
+            s->targets = s->world().tagged("Enemy");
+            s->CheckEnemyDistance();
+        }
+    };
+    std::vector<double> search_us, scan_us;
+    bool scan_first = true;
+    long steps = 0, mismatches = 0, chosen = 0;
+    for (auto _ : state) {
+        for (CircleMover* m : movers) {
+            m->phase += m->rate * dt;
+            m->transform().set_position(m->centre + eng::vec3(std::cos(m->phase), 0, std::sin(m->phase)) * m->radius);
+        }
+        if (scan_first) {
+            scan_us.push_back(timed([&] { scan.step(twin.world); }));
+            search_us.push_back(timed(turrets_search));
+        } else {
+            search_us.push_back(timed(turrets_search));
+            scan_us.push_back(timed([&] { scan.step(twin.world); }));
+        }
+        scan_first = !scan_first;
+        ++steps;
+        for (std::size_t t = 0; t < turrets.size(); ++t) {
+            mismatches += turrets[t]->currentTarget.get() != scan.chosen[t];
+            chosen += scan.chosen[t] != nullptr;
+        }
+    }
+    if (mismatches) {
+        state.SkipWithError("the turrets' search and the plain scan chose different targets");
+        std::printf("MISMATCH: %ld turret-steps chose differently from the plain scan\n", mismatches);
+        return;
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    double f = median(search_us), p = median(scan_us);
+    state.counters["search_us_per_step"] = f;
+    state.counters["scan_us_per_step"] = p;
+    state.counters["ratio"] = p > 0 ? f / p : 0;
+    state.counters["chosen_per_step"] = static_cast<double>(chosen) / static_cast<double>(std::max(1L, steps));
+    std::printf("turrets' search: %.1f us per step, plain scan: %.1f us per step, %ld steps compared, same choices\n", f,
+                p, steps);
+}
+BENCHMARK(BM_TurretSearchAgainstPlainScan)->Unit(benchmark::kMillisecond)->Iterations(500);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"BM_TurretStep/iterations:500", "", 0.1}});
+    return bench::run_with_ratios(argc, argv, {{"BM_TurretSearchAgainstPlainScan/iterations:500", "", 0.05},
+                                                {"BM_TurretStep/iterations:500", "", 0.1}});
 }

@@ -66,6 +66,7 @@ private:
         int nx = 0, nz = 0;
         std::vector<int> starts;   // nx * nz + 1 offsets into `members`
         std::vector<int> members;  // entry indexes, ascending within each cell
+        std::vector<int> cell_of, fill;  // scratch of the rebuild, kept for its storage
     };
     mutable Grid grid_;
     bool is_current() const;

@@ -197,9 +197,16 @@ TEST_F(TurretTargeting, SharedTagSearchAnswersAsAFullScan) {
         EXPECT_EQ(list, world->tagged("Enemy")) << "unchanged sets share one list";
         std::vector<eng::GameObject*> literal = world->find_all_with_tag("Enemy");
         ASSERT_EQ(list->size(), literal.size());
-        for (int probe = 0; probe < 20; ++probe) {
-            vec3 at(eng::random::range(-50.0f, 300.0f), 0, eng::random::range(-50.0f, 150.0f));
+        for (int probe = 0; probe < 60; ++probe) {
+            vec3 at(eng::random::range(-50.0f, 300.0f), 0.37f, eng::random::range(-50.0f, 150.0f));
             float radius = eng::random::range(0.0f, 120.0f);
+            // Every third probe reaches exactly to one member, every third stops an ulp short of it:
+            // the grid's squared test must round as the distance does.
+            if (probe % 3 != 0) {
+                auto* member = literal[static_cast<std::size_t>(eng::random::range(0, static_cast<int>(literal.size())))];
+                radius = eng::math::distance(at, member->transform().position());
+                if (probe % 3 == 2) radius = std::nextafter(radius, 0.0f);
+            }
             int expected = -1;
             for (std::size_t i = 0; i < literal.size(); ++i)
                 if (eng::math::distance(at, literal[i]->transform().position()) <= radius) expected = static_cast<int>(i);

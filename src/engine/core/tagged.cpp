@@ -8,6 +8,18 @@
 
 namespace eng {
 
+namespace {
+// The greatest float whose square root rounds to at most `radius`: a squared length compared
+// with it decides exactly as math::distance <= radius does, without the root.
+float squared_limit(float radius) {
+    float limit = radius * radius;
+    if (!std::isfinite(limit)) return limit;
+    while (limit > 0 && std::sqrt(limit) > radius) limit = std::nextafter(limit, 0.0f);
+    while (std::sqrt(std::nextafter(limit, INFINITY)) <= radius) limit = std::nextafter(limit, INFINITY);
+    return limit;
+}
+}  // namespace
+
 void World::Impl::tag_set_changed(GameObject& object) {
     if (object.tag_entry_) object.tag_entry_->dirty = true;
 }
@@ -22,7 +34,7 @@ void GameObject::set_tag(std::string tag) {
 
 TaggedList World::tagged(std::string_view tag) const {
     auto& entries = impl_->tag_entries;
-    auto it = entries.find(std::string(tag));
+    auto it = entries.find(tag);
     if (it == entries.end()) {
         auto entry = std::make_shared<detail::TagEntry>();
         entry->tag = std::string(tag);
@@ -80,7 +92,8 @@ void TaggedObjects::build_grid(float radius) const {
     g.nx = std::clamp(static_cast<int>((max_x - min_x) / g.cell) + 1, 1, max_cells_per_axis);
     g.nz = std::clamp(static_cast<int>((max_z - min_z) / g.cell) + 1, 1, max_cells_per_axis);
     const auto cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
-    std::vector<int> cell_of(n);
+    std::vector<int>& cell_of = g.cell_of;
+    cell_of.resize(n);
     g.starts.assign(cells + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
         int cx = std::clamp(static_cast<int>((g.positions[i].x - g.min_x) / g.cell), 0, g.nx - 1);
@@ -90,7 +103,8 @@ void TaggedObjects::build_grid(float radius) const {
     }
     for (std::size_t c = 0; c < cells; ++c) g.starts[c + 1] += g.starts[c];
     g.members.resize(n);
-    std::vector<int> fill(g.starts.begin(), g.starts.end() - 1);
+    std::vector<int>& fill = g.fill;
+    fill.assign(g.starts.begin(), g.starts.end() - 1);
     for (std::size_t i = 0; i < n; ++i) g.members[static_cast<std::size_t>(fill[static_cast<std::size_t>(cell_of[i])]++)] = static_cast<int>(i);
     g.moves = entry_->moves;
 }
@@ -114,6 +128,7 @@ int TaggedObjects::last_within(vec3 center, float radius) const {
     auto cell_z = [&](float z) { return std::clamp(static_cast<int>(std::floor((z - g.min_z) / g.cell)), 0, g.nz - 1); };
     const int x0 = cell_x(center.x - reach), x1 = cell_x(center.x + reach);
     const int z0 = cell_z(center.z - reach), z1 = cell_z(center.z + reach);
+    const float limit = squared_limit(radius);
     int best = -1;
     for (int cz = z0; cz <= z1; ++cz)
         for (int cx = x0; cx <= x1; ++cx) {
@@ -122,7 +137,8 @@ int TaggedObjects::last_within(vec3 center, float radius) const {
             for (int k = g.starts[c + 1] - 1; k >= g.starts[c]; --k) {
                 int i = g.members[static_cast<std::size_t>(k)];
                 if (i <= best) break;
-                if (math::distance(center, g.positions[static_cast<std::size_t>(i)]) <= radius) {
+                const vec3 d = g.positions[static_cast<std::size_t>(i)] - center;
+                if (glm::dot(d, d) <= limit) {
                     best = i;
                     break;
                 }

@@ -151,7 +151,12 @@ struct World::Impl {
     std::vector<std::weak_ptr<Component>> batch_components;  // added to live objects in a batch
 
     // Shared tag searches, by tag; an entry lives as long as the world.
-    std::unordered_map<std::string, std::shared_ptr<detail::TagEntry>> tag_entries;
+    // Looked up by string_view, so a search by tag builds no string.
+    struct TagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
+    };
+    std::unordered_map<std::string, std::shared_ptr<detail::TagEntry>, TagHash, std::equal_to<>> tag_entries;
     detail::TagEntry* tag_entry_of(const std::string& tag) const {
         auto it = tag_entries.find(tag);
         return it == tag_entries.end() ? nullptr : it->second.get();
