@@ -3,10 +3,11 @@
 // driver writes its input, the car applies it, the physics backend brings Bullet up to date,
 // steps it and writes the bodies back to their objects) against a bare Bullet world built the
 // same way (ground, obstacles, chassis shapes, masses, btRaycastVehicle with the same wheels and
-// tuning, wheel rays cast at the static world) stepped by stepSimulation alone. The bare cars
+// tuning, wheel rays cast at the static world through the same exact box test the cars use)
+// stepped by stepSimulation alone. The bare cars
 // follow the corners of the same navigation paths with a small controller that runs outside
 // the timed step. Both fleets must really drive, or the benchmark fails. Target: the engine's
-// step at most 1.2 times the bare one. Prints the microseconds per step of both.
+// step at most 1.1 times the bare one. Prints the microseconds per step of both.
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -20,6 +21,7 @@
 
 #include "engine/nav/nav_system.hpp"
 #include "engine/physics/bullet_physics.hpp"
+#include "engine/vehicles/wheel_ray.hpp"
 #include "platform/class_state.hpp"
 #include "platform/navigation.hpp"
 #include "platform/physics.hpp"
@@ -146,22 +148,45 @@ struct EngineYard {
 
 // ---------------- the bare Bullet side ----------------
 
-// Wheel rays at the static world only, skipping the car's own chassis, as a car must.
+// Wheel rays at the static world only, skipping the car's own chassis, as a car must; boxes are
+// tested by the cars' own exact box test, any other shape by Bullet, the nearest of both wins,
+// so both fleets pay for the same wheel test.
 struct StaticRays : btVehicleRaycaster {
     btCollisionWorld* world = nullptr;
     const btCollisionObject* chassis = nullptr;
     struct StaticOnly : btCollisionWorld::ClosestRayResultCallback {
         using ClosestRayResultCallback::ClosestRayResultCallback;
         const btCollisionObject* skip = nullptr;
+        const btCollisionObject* box = nullptr;
+        btScalar box_fraction = 1;
+        btVector3 box_normal{0, 1, 0};
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            return o != skip && o->isStaticObject() && ClosestRayResultCallback::needsCollision(proxy);
+            if (o == skip || !o->isStaticObject() || !ClosestRayResultCallback::needsCollision(proxy)) return false;
+            if (o->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
+            auto* self = const_cast<StaticOnly*>(this);
+            btScalar fraction;
+            btVector3 normal;
+            if (eng::ray_hits_box(*static_cast<const btBoxShape*>(o->getCollisionShape()), o->getWorldTransform(), m_rayFromWorld,
+                                  m_rayToWorld, fraction, normal) &&
+                fraction < self->box_fraction) {
+                self->box = o;
+                self->box_fraction = fraction;
+                self->box_normal = normal;
+            }
+            return false;
         }
     };
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
         StaticOnly nearest(from, to);
         nearest.skip = chassis;
         world->rayTest(from, to, nearest);
+        if (nearest.box && (!nearest.hasHit() || nearest.box_fraction <= nearest.m_closestHitFraction)) {
+            result.m_distFraction = nearest.box_fraction;
+            result.m_hitNormalInWorld = nearest.box_normal;
+            result.m_hitPointInWorld = from.lerp(to, nearest.box_fraction);
+            return const_cast<btCollisionObject*>(nearest.box);
+        }
         if (!nearest.hasHit()) return nullptr;
         result.m_hitPointInWorld = nearest.m_hitPointWorld;
         result.m_hitNormalInWorld =
@@ -398,5 +423,5 @@ BENCHMARK(BM_VehicleStep)->Unit(benchmark::kMillisecond)->Iterations(1500);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"BM_VehicleStep/iterations:1500", "", 1.2}});
+    return bench::run_with_ratios(argc, argv, {{"BM_VehicleStep/iterations:1500", "", 1.1}});
 }
