@@ -1,5 +1,8 @@
 // Loading a scene file of 5,000 objects with components (read, checked, built) against
-// nlohmann-json parsing the same file alone, in the same run.
+// nlohmann-json parsing the same file alone, in the same run. And opening each shop of the
+// game's own assets (read from the working folder's assets, or TR_ASSETS_DIR) with one scene
+// source kept between opens, as the game keeps it: read, checked against the rest of the build
+// list, built; its median time against a budget of 5 ms, the menu's open time beside it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +12,7 @@
 #include <sstream>
 
 #include "engine/data/json_scene_source.hpp"
+#include "platform/assets.hpp"
 #include "platform/log.hpp"
 #include "ratio_report.hpp"
 
@@ -89,8 +93,56 @@ void BM_LoadScene5000(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene5000)->Unit(benchmark::kMillisecond);
 
+constexpr double shop_budget_ms = 5;
+
+// Opens one scene of the game's assets through `source` into a fresh world; false when refused.
+bool open_scene(eng::data::JsonSceneSource& source, const char* name, std::string& error) {
+    eng::World world;
+    source.set_world(&world);
+    std::vector<std::string> errors;
+    auto prepared = source.prepare(name, errors);
+    if (!prepared) {
+        error = errors.empty() ? std::string(name) + " was refused" : errors.front();
+        source.set_world(nullptr);
+        return false;
+    }
+    {
+        eng::World::CreationBatch batch(world);
+        prepared->build(world);
+    }
+    benchmark::DoNotOptimize(world.objects().size());
+    source.set_world(nullptr);
+    return true;
+}
+
+void BM_OpenShop(benchmark::State& state, const char* shop) {
+    auto source = std::make_shared<eng::data::JsonSceneSource>(eng::Assets::root());
+    std::string error;
+    // The first open of a run reads what later opens reuse; the budget is for every open after.
+    if (!open_scene(*source, shop, error) || !open_scene(*source, "MainMenu", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    bool ok = true;
+    bench::interleaved(
+        state, [&] { ok = open_scene(*source, "MainMenu", error) && ok; }, [&] { ok = open_scene(*source, shop, error) && ok; });
+    if (!ok) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double shop_ms = state.counters["measured_us"] / 1000, menu_ms = state.counters["baseline_us"] / 1000;
+    std::printf("%s opens in %.2f ms (budget %.0f ms), MainMenu in %.2f ms\n", shop, shop_ms, shop_budget_ms, menu_ms);
+    // The report's ratio here is the open time over its budget.
+    state.counters["ratio"] = shop_ms / shop_budget_ms;
+}
+BENCHMARK_CAPTURE(BM_OpenShop, CarShop, "CarShop")->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK_CAPTURE(BM_OpenShop, GunShop, "GunShop")->Unit(benchmark::kMillisecond)->Iterations(40);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"BM_LoadScene5000", "BM_ParseSceneJsonOnly", 3.0}});
+    return bench::run_with_ratios(argc, argv,
+                                  {{"BM_LoadScene5000", "BM_ParseSceneJsonOnly", 3.0},
+                                   {"BM_OpenShop/CarShop/iterations:40", "", 1.0},
+                                   {"BM_OpenShop/GunShop/iterations:40", "", 1.0}});
 }

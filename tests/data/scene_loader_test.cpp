@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "data/scene_fixture.hpp"
@@ -392,6 +394,54 @@ TEST_F(SceneWorld, SceneRulesSeeTheSceneAndTheKeptAliveObjects) {
     world.keep_alive(*world.find_path("Probe"));
     load("GuardedBare");
     EXPECT_EQ(world.scene_name(), "GuardedBare") << "a kept-alive probe satisfies the rule";
+}
+
+// One scene source keeps the other scenes it built for comparisons between checks; every edit
+// of the build list or of a listed scene file must reach the next check, never a stale copy.
+TEST(SceneLookup, ComparisonsSeeEveryEditOfTheOtherScenesThroughOneSource) {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        eng::SceneRules::add("a compared scene counts as its partner", [](const eng::SceneCheck& scene, eng::Validation& v) {
+            if (scene.scene_name != "Compared") return;
+            const eng::SceneCheck* partner = scene.others ? scene.others->scene("Partner") : nullptr;
+            if (!partner) return v.fail("no Partner to compare with");
+            auto* mine = dynamic_cast<const LoaderProbe*>(scene.find_component("LoaderProbe"));
+            auto* theirs = dynamic_cast<const LoaderProbe*>(partner->find_component("LoaderProbe"));
+            if (mine && theirs && mine->count != theirs->count)
+                v.fail("count " + std::to_string(mine->count) + " but Partner has " + std::to_string(theirs->count));
+        });
+    }
+    AssetsFolder folder;
+    folder.scene("Compared", scene_with("Compared", probe_object(R"("count": 7)")));
+    auto partner = [&](const char* count) { folder.scene("Partner", scene_with("Partner", probe_object(std::string(R"("count": )") + count))); };
+    const std::string both = R"({"scenes": ["Compared", "Partner"]})";
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+        std::string error;  // empty: the scene is accepted
+    };
+    const std::vector<Step> steps = {
+        {"partner agrees", [&] { partner("7"); folder.write("build_list.json", both); }, ""},
+        {"partner rewritten", [&] { partner("1234"); }, "count 7 but Partner has 1234"},
+        {"partner removed", [&] { std::filesystem::remove(folder.root() / "scenes" / "Partner.json"); }, "no Partner to compare with"},
+        {"partner back", [&] { partner("7"); }, ""},
+        {"partner off the build list", [&] { folder.write("build_list.json", R"({"scenes": ["Compared"]})"); },
+         "no Partner to compare with"},
+        {"back on the list", [&] { folder.write("build_list.json", both); }, ""},
+        {"unchanged", [] {}, ""},
+    };
+    auto source = std::make_shared<eng::data::JsonSceneSource>(folder.root());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit();
+        std::vector<std::string> errors;
+        const bool prepared = source->prepare("Compared", errors) != nullptr;
+        EXPECT_EQ(prepared, step.error.empty());
+        if (!step.error.empty()) {
+            EXPECT_THAT(errors, ::testing::Contains(HasSubstr(step.error)));
+        }
+    }
 }
 
 TEST(BuildList, ReadsTheScenesInOrderAndNamesItsProblems) {

@@ -102,6 +102,8 @@ std::vector<std::string> read_build_list(const std::filesystem::path& assets_roo
 JsonSceneSource::JsonSceneSource(std::filesystem::path assets_root, std::string shown_root)
     : root_(std::move(assets_root)), shown_root_(std::move(shown_root)) {}
 
+JsonSceneSource::~JsonSceneSource() = default;
+
 bool JsonSceneSource::valid_name(std::string_view name) {
     const bool has_control = std::any_of(name.begin(), name.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -130,8 +132,18 @@ std::unique_ptr<PreparedScene> JsonSceneSource::prepare(std::string_view scene_n
     // A file whose shape is wrong is still built in the check, so one pass names every problem.
     bool shape_ok = read_document(shown, disk, std::string(scene_name), DocumentKind::scene, *doc, errors, this);
     if (!doc->root.is_object()) return nullptr;
-    BuildListScenes others(*this, root_, shown_root_, std::string(scene_name));
-    bool checks_ok = check_document(*doc, this, true, kept_alive_objects(world_), errors, &others);
+    std::unique_ptr<BuildListScenes> nested;
+    BuildListScenes* others = nullptr;
+    if (BuildListScenes::inside_lookup()) {
+        nested = std::make_unique<BuildListScenes>(*this, root_, shown_root_, std::string(scene_name));
+        others = nested.get();
+    } else {
+        if (!others_ || !others_->up_to_date())
+            others_ = std::make_unique<BuildListScenes>(*this, root_, shown_root_, std::string(scene_name));
+        others_->set_current(std::string(scene_name));
+        others = others_.get();
+    }
+    bool checks_ok = check_document(*doc, this, true, kept_alive_objects(world_), errors, others);
     if (!shape_ok || !checks_ok) return nullptr;
     return std::make_unique<PreparedJsonScene>(doc, weak_from_this(), this);
 }

@@ -13,6 +13,7 @@
 namespace eng::data {
 
 class JsonTemplate;
+class BuildListScenes;
 
 // Reads assets/build_list.json ({"scenes": ["Splash", "MainMenu", ...]}); empty, with the
 // problems in `errors`, when it cannot be used: an entry that is no usable scene name (a path,
@@ -32,6 +33,7 @@ class JsonSceneSource : public SceneSource,
 public:
     // `shown_root` is how messages name the folder ("assets/scenes/MainMenu.json").
     explicit JsonSceneSource(std::filesystem::path assets_root, std::string shown_root = "assets");
+    ~JsonSceneSource() override;
 
     // Scene rules see the objects that this world keeps alive from earlier scenes.
     void set_world(World* world) { world_ = world; }
@@ -62,6 +64,9 @@ private:
     World* world_ = nullptr;
     std::map<std::string, CachedTemplate, std::less<>> templates_;
     std::vector<std::string> reading_;  // templates whose files are being read, outermost first
+    // The other scenes of the build list as the last checks built them (a shop compares itself
+    // with every level), kept until one of their files changes.
+    std::unique_ptr<BuildListScenes> others_;
 };
 
 }  // namespace eng::data

@@ -18,7 +18,26 @@ BuildListScenes::BuildListScenes(SceneSource& source, const std::filesystem::pat
     std::vector<std::string> errors;  // the build list reports its own problems where it is read
     // Every listed name, so a missing scene does not hide the others from the comparisons.
     names_ = read_build_list_entries(assets_root, shown_root, errors);
+    stamps_.push_back(stamp(assets_root / "build_list.json"));
+    for (const std::string& name : names_) stamps_.push_back(stamp(assets_root / "scenes" / (name + ".json")));
 }
+
+BuildListScenes::FileStamp BuildListScenes::stamp(std::filesystem::path path) {
+    FileStamp s;
+    std::error_code ec;
+    s.size = std::filesystem::file_size(path, ec);
+    if (!ec) s.written = std::filesystem::last_write_time(path, ec);
+    s.exists = !ec;
+    if (!s.exists) s.size = 0, s.written = {};
+    s.path = std::move(path);
+    return s;
+}
+
+bool BuildListScenes::up_to_date() const {
+    return std::all_of(stamps_.begin(), stamps_.end(), [](const FileStamp& s) { return stamp(s.path) == s; });
+}
+
+bool BuildListScenes::inside_lookup() { return lookup_depth > 0; }
 
 BuildListScenes::~BuildListScenes() = default;
 
@@ -63,13 +82,15 @@ const SceneCheck* BuildListScenes::scene(std::string_view name) {
 }
 
 std::vector<const GameObject*> BuildListScenes::template_objects(const Template& tmpl) {
+    auto key = std::make_pair(&tmpl, tmpl.name());
+    if (auto it = template_objects_.find(key); it != template_objects_.end()) return it->second;
     if (!world_) world_ = std::make_unique<World>();
     std::size_t first = world_->objects().size();
     {
         World::CreationBatch batch(*world_);
         tmpl.build(*world_).set_active(false);
     }
-    return objects_since(first);
+    return template_objects_[key] = objects_since(first);
 }
 
 }  // namespace eng::data
