@@ -17,7 +17,9 @@ const char* const verbs[] = {"wait", "frames", "click", "slide", "toggle", "gui"
                              "expect-string", "expect-scene", "expect-active", "expect-text",
                              "expect-time-scale", "expect-log", "expect-no-log", "expect-count",
                              "expect-field", "load-scene", "ad-ready", "expect-ads-shown",
-                             "expect-analytics", "expect-dump", "expect-dump-between", "expect-position", "no-such-verb"};
+                             "expect-analytics", "expect-dump", "expect-dump-between", "expect-position",
+                             "expect-tag", "expect-playing", "finger-down", "finger-move", "finger-up",
+                             "no-such-verb"};
 const char* const words[] = {"", "0", "-1", "1e309", "nan", "-inf", "3.5", "99999999999999999999", "true",
                              "Root", "Root/Nope", "Root/Button", "Button", "Text", "\"unterminated",
                              "\"two words\"", "#comment", "/", "//", "Root//x", "\x01\x02", "\xff\xfe",
