@@ -134,8 +134,9 @@ private:
     std::array<float, 4> rolled_{};  // Bullet's roll of each wheel when last drawn
 };
 
-// Keyboard driving: "w"/"up" throttle, "s"/"down" brake and reverse, "a"/"left" and
-// "d"/"right" steer, "space" handbrake. It writes the input of the car on its object or an
+// Keyboard driving: the player's "accelerate", "brake" (and reverse), "steer_left" and
+// "steer_right" keys from the settings' key bindings (w, s, a, d where there are none), and
+// always the arrows beside them; "space" is the handbrake. It writes the input of the car on its object or an
 // ancestor, or of `car` when that is set; while no key is held it leaves the input to other
 // drivers.
 class KeyboardDriver : public Component {
