@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 #include <random>
 
 #include "app/asset_check.hpp"
@@ -60,43 +64,55 @@ std::string mutate(const json& original, std::mt19937& rng) {
     return text;
 }
 
-TEST(MutatedScenes, AreRefusedOrRunButNeverCrash) {
+std::vector<std::string> shipped_scene_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(TR_SOURCE_DIR) / "assets" / "scenes"))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One case per shipped scene, so the scenes are damaged side by side and a slow one (a big level on
+// a sanitizer build) does not hold up the rest.
+class MutatedScenes : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MutatedScenes, AreRefusedOrRunButNeverCrash) {
+    const std::string name = GetParam();
     const fs::path shipped = fs::path(TR_SOURCE_DIR) / "assets";
-    test_support::ScratchDir dir("tr-mutated");
+    test_support::ScratchDir dir("tr-mutated-" + name);
     const fs::path assets = dir / "assets";
     fs::copy(shipped, assets, fs::copy_options::recursive);
     eng::Assets::set_root(assets);
     eng::reload_settings();
 
-    std::mt19937 rng(20261223);
+    std::mt19937 rng(static_cast<std::uint32_t>(20261223 + std::hash<std::string>{}(name) % 100000));
     int refused = 0, ran = 0;
-    for (const auto& entry : fs::directory_iterator(shipped / "scenes")) {
-        const std::string name = entry.path().stem().string();
-        const json original = json::parse(test_support::read_file(entry.path()));
-        for (int round = 0; round < 40; ++round) {
-            test_support::write_file(assets / "scenes" / (name + ".json"), mutate(original, rng));
-            eng::ClassState::reset_all();
-            eng::World world;
-            world.set_data_dir(dir / "data");
-            eng::SystemFactories::install_all(world, eng::SystemOptions{});
-            app::install_scene_files(world, assets);
-            world.load_scene(name);
-            world.step(1.0 / 60);
-            if (world.scene_name() != name) {
-                ++refused;
-                continue;
-            }
-            ++ran;
-            for (int f = 0; f < 180; ++f) world.step(1.0 / 60);
-            (void)world.dump_state();
+    const json original = json::parse(test_support::read_file(shipped / "scenes" / (name + ".json")));
+    for (int round = 0; round < 40; ++round) {
+        test_support::write_file(assets / "scenes" / (name + ".json"), mutate(original, rng));
+        eng::ClassState::reset_all();
+        eng::World world;
+        world.set_data_dir(dir / "data");
+        eng::SystemFactories::install_all(world, eng::SystemOptions{});
+        app::install_scene_files(world, assets);
+        world.load_scene(name);
+        world.step(1.0 / 60);
+        if (world.scene_name() != name) {
+            ++refused;
+            continue;
         }
-        test_support::write_file(assets / "scenes" / (name + ".json"), original.dump(1));
+        ++ran;
+        for (int f = 0; f < 180; ++f) world.step(1.0 / 60);
+        (void)world.dump_state();
     }
-    std::printf("mutated scenes: %d refused, %d loaded and ran\n", refused, ran);
+    std::printf("mutated %s: %d refused, %d loaded and ran\n", name.c_str(), refused, ran);
     EXPECT_GT(refused, 0);
     EXPECT_GT(ran, 0) << "some damages must still leave a loadable scene, or the run tests nothing past the loader";
     eng::Assets::set_root(shipped);
     eng::reload_settings();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, MutatedScenes, ::testing::ValuesIn(shipped_scene_names()),
+                         [](const ::testing::TestParamInfo<std::string>& scene) { return scene.param; });
 
 }  // namespace
