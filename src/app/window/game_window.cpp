@@ -24,6 +24,7 @@
 #include "app/window/ui_scale.hpp"
 #include "engine/ads/local_ads.hpp"
 #include "engine/input/input_system.hpp"
+#include "engine/shell/frame_suspension.hpp"
 #include "engine/shell/shell_system.hpp"
 #include "engine/ui/gui_pass_record.hpp"
 #include "engine/ui/headless_gui.hpp"
@@ -63,7 +64,9 @@ struct GameWindow::Impl {
     double shown_at = 0;
     std::vector<double> recent_intervals, recent_work;
 
-    explicit Impl(eng::World& w) : world(w) {}
+    eng::FrameSuspension suspension;
+
+    explicit Impl(eng::World& w) : world(w), suspension(w) {}
     ~Impl();
 
     eng::InputSystem* feed() const { return world.system<eng::InputSystem>(); }
@@ -96,6 +99,7 @@ struct GameWindow::Impl {
     }
     eng::UiPointers& pointers() const { return eng::UiPointers::of(world); }
     void mouse_button(const SDL_MouseButtonEvent& e, bool down);
+    void window_event(const SDL_WindowEvent& e);
     void finger(const SDL_TouchFingerEvent& e);
     // Whether a press at the point goes to a test ad or to an immediate-mode GUI control
     // rather than to the scene's widgets.
@@ -202,6 +206,20 @@ void GameWindow::Impl::finger(const SDL_TouchFingerEvent& e) {
     }
 }
 
+void GameWindow::Impl::window_event(const SDL_WindowEvent& e) {
+    using Reason = eng::FrameSuspension::Reason;
+    switch (e.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: feed_screen_size(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: suspension.suspend(Reason::unfocused); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: suspension.resume(Reason::unfocused); break;
+        case SDL_WINDOWEVENT_MINIMIZED: suspension.suspend(Reason::minimised); break;
+        // A window restored from minimised, or maximised straight from there, shows again.
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: suspension.resume(Reason::minimised); break;
+        default: break;
+    }
+}
+
 GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GameWindow::~GameWindow() = default;
 
@@ -288,7 +306,13 @@ bool GameWindow::pump_events() {
             case SDL_QUIT: open = false; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) m.feed_screen_size();
+                m.window_event(e.window);
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                m.suspension.suspend(eng::FrameSuspension::Reason::background);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                m.suspension.resume(eng::FrameSuspension::Reason::background);
                 break;
             case SDL_KEYDOWN: m.key(e.key, true); break;
             case SDL_KEYUP: m.key(e.key, false); break;
@@ -319,6 +343,9 @@ bool GameWindow::pump_events() {
 
 void GameWindow::frame(double real_seconds) {
     Impl& m = *impl_;
+    // While away nothing is stepped or drawn; the last frame stays on screen.
+    const std::optional<double> stepped = m.suspension.frame_length(real_seconds);
+    if (!stepped) return;
     const double started = m.clock();
     // The player's fullscreen setting, applied when the settings panel changes it.
     const bool want_fullscreen = eng::user_settings(m.world).fullscreen;
@@ -335,7 +362,7 @@ void GameWindow::frame(double real_seconds) {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     m.gui->begin_pass(w, h);
-    m.world.step(real_seconds);
+    m.world.step(*stepped);
     m.gui->end_pass();
 
     UiScale scale(w, h);
@@ -389,6 +416,7 @@ int GameWindow::height() const {
 }
 
 double GameWindow::clock() const { return impl_->clock(); }
+bool GameWindow::suspended() const { return impl_->suspension.suspended(); }
 bool GameWindow::vsync() const { return impl_->vsync; }
 int GameWindow::display_index() const { return SDL_GetWindowDisplayIndex(impl_->window); }
 

@@ -24,8 +24,10 @@ public:
 
     // Handles the events waiting; false once the player has closed the window.
     bool pump_events();
-    // One frame: the world steps `real_seconds`, then everything is drawn and shown.
+    // One frame: the world steps `real_seconds`, then everything is drawn and shown. Nothing
+    // happens while the window is away (minimised, unfocused, the app in the background).
     void frame(double real_seconds);
+    bool suspended() const;
     // The last frame shown, as the player saw it; false before the first.
     bool grab(eng::RgbaImage& image) const;
 

@@ -121,7 +121,8 @@ int run_game_window(Game& game, const Options& options, const RunHooks& hooks) {
             break;
         }
         if (options.run_for && elapsed >= *options.run_for) break;
-        if (!hooks.uncapped) pacer.wait();
+        // While away the loop only waits for the window to come back.
+        if (!hooks.uncapped || window->suspended()) pacer.wait();
     }
     window->log_run_summary();
     window.reset();

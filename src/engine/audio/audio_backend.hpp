@@ -33,6 +33,10 @@ public:
     virtual VoiceParams applied(VoiceId voice) const = 0;
     // Moves time on for backends that keep their own clock; real devices play on by themselves.
     virtual void advance(float /*seconds*/) {}
+    // Holds every voice where it is (the app is away: minimised, unfocused, in the background)
+    // and lets them play on from there.
+    virtual void set_paused(bool /*paused*/) {}
+    virtual bool paused() const { return false; }
 };
 
 }  // namespace eng

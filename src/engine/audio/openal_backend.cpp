@@ -74,7 +74,8 @@ VoiceId OpenAlBackend::start(const ClipRef& clip, const VoiceParams& params) {
     alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer_for(clip)));
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     apply(source, params);
-    alSourcePlay(source);
+    // A voice started while paused waits for the others to play on.
+    if (!clock_.paused()) alSourcePlay(source);
     sources_[id] = source;
     return id;
 }
@@ -112,6 +113,17 @@ void OpenAlBackend::advance(float seconds) {
         alDeleteSources(1, &source);
         return true;
     });
+}
+
+void OpenAlBackend::set_paused(bool paused) {
+    if (paused == clock_.paused()) return;
+    clock_.set_paused(paused);
+    std::vector<ALuint> sources(ending_.begin(), ending_.end());
+    for (const auto& [id, source] : sources_) sources.push_back(source);
+    if (sources.empty()) return;
+    // Paused sources keep their place; playing them again goes on from there.
+    if (paused) alSourcePausev(static_cast<ALsizei>(sources.size()), sources.data());
+    else alSourcePlayv(static_cast<ALsizei>(sources.size()), sources.data());
 }
 
 VoiceParams OpenAlBackend::applied(VoiceId voice) const {

@@ -29,6 +29,8 @@ public:
     float offset(VoiceId voice) const override;
     VoiceParams applied(VoiceId voice) const override;
     void advance(float seconds) override;
+    void set_paused(bool paused) override;
+    bool paused() const override { return clock_.paused(); }
 
 private:
     OpenAlBackend() = default;

@@ -32,6 +32,7 @@ VoiceParams SilentBackend::applied(VoiceId voice) const {
 }
 
 void SilentBackend::advance(float seconds) {
+    if (paused_) return;
     for (auto& [id, v] : voices_) {
         if (!v.playing) continue;
         const float length = v.clip->length();

@@ -17,6 +17,8 @@ public:
     float offset(VoiceId voice) const override;
     VoiceParams applied(VoiceId voice) const override;
     void advance(float seconds) override;
+    void set_paused(bool paused) override { paused_ = paused; }
+    bool paused() const override { return paused_; }
 
 private:
     struct Voice {
@@ -27,6 +29,7 @@ private:
     };
     std::unordered_map<VoiceId, Voice> voices_;
     VoiceId next_ = 1;
+    bool paused_ = false;
 };
 
 }  // namespace eng

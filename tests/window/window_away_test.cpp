@@ -1,0 +1,128 @@
+// The window going away and coming back through its own event queue: SDL's window and app
+// events pushed as a desktop or a phone would send them.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/window/game_window.hpp"
+#include "engine/audio/audio_system.hpp"
+#include "engine/audio/silent_backend.hpp"
+#include "platform/world.hpp"
+
+namespace {
+
+using app::window::GameWindow;
+
+bool have_display() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+constexpr double frame_seconds = 1.0 / 60;
+
+class WindowAway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run to open a window)";
+        audio = &world.add_system(std::make_unique<eng::AudioSystem>(world, std::make_unique<eng::SilentBackend>()));
+        world.create_object("Ears").add_component<eng::AudioListener>();
+        auto clip = std::make_shared<eng::AudioClip>();
+        clip->name = "music";
+        clip->samples.assign(22050 * 10, 1000);
+        music = &world.create_object("Music").add_component<eng::AudioSource>();
+        music->clip = clip;
+        music->loop = true;
+        music->play();
+        app::window::WindowSettings settings;
+        settings.width = 320;
+        settings.height = 180;
+        std::string error;
+        GameWindow::OpenError why{};
+        window = GameWindow::open(world, settings, false, error, why);
+        ASSERT_NE(window, nullptr) << error;
+        pump(frame_seconds);
+    }
+    void push(const SDL_Event& e) {
+        SDL_Event copy = e;
+        ASSERT_EQ(SDL_PushEvent(&copy), 1) << SDL_GetError();
+    }
+    void pump(double seconds) {
+        window->pump_events();
+        window->frame(seconds);
+    }
+    // The music is the only voice, the silent backend's first.
+    float music_offset() const { return audio->backend().offset(1); }
+
+    eng::World world;
+    eng::AudioSystem* audio = nullptr;
+    eng::AudioSource* music = nullptr;
+    std::unique_ptr<GameWindow> window;
+};
+
+SDL_Event window_event(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+SDL_Event app_event(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+TEST_F(WindowAway, GameTimeAndAudioStandStillWhileAwayAndGoOnFromThereOnReturn) {
+    struct Case {
+        const char* name;
+        SDL_Event away, back;
+    };
+    const std::vector<Case> cases = {
+        {"focus", window_event(SDL_WINDOWEVENT_FOCUS_LOST), window_event(SDL_WINDOWEVENT_FOCUS_GAINED)},
+        {"minimised", window_event(SDL_WINDOWEVENT_MINIMIZED), window_event(SDL_WINDOWEVENT_RESTORED)},
+        {"background", app_event(SDL_APP_WILLENTERBACKGROUND), app_event(SDL_APP_DIDENTERFOREGROUND)},
+    };
+    for (const auto& c : cases) {
+        pump(frame_seconds);
+        const double time_before = world.game_time();
+        const auto frames_before = world.frame_count();
+        const float offset_before = music_offset();
+
+        push(c.away);
+        for (int i = 0; i < 5; ++i) pump(0.25);
+        EXPECT_TRUE(window->suspended()) << c.name;
+        EXPECT_TRUE(audio->backend().paused()) << c.name;
+        EXPECT_EQ(world.frame_count(), frames_before) << c.name;
+        EXPECT_EQ(world.game_time(), time_before) << c.name;
+        EXPECT_FLOAT_EQ(music_offset(), offset_before) << c.name;
+
+        // The window's clock ran on while away; the first frame back does not carry it.
+        push(c.back);
+        pump(30.0);
+        EXPECT_FALSE(window->suspended()) << c.name;
+        EXPECT_FALSE(audio->backend().paused()) << c.name;
+        EXPECT_EQ(world.frame_count(), frames_before + 1) << c.name;
+        EXPECT_NEAR(world.game_time() - time_before, frame_seconds, 1e-9) << c.name;
+        EXPECT_NEAR(music_offset() - offset_before, frame_seconds, 1e-4) << c.name;
+        EXPECT_TRUE(music->is_playing()) << c.name;
+    }
+}
+
+TEST_F(WindowAway, AWindowMinimisedWhileUnfocusedStaysAwayUntilBothReturn) {
+    const double time_before = world.game_time();
+    push(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+    push(window_event(SDL_WINDOWEVENT_MINIMIZED));
+    push(window_event(SDL_WINDOWEVENT_RESTORED));
+    pump(0.25);
+    EXPECT_TRUE(window->suspended());
+    EXPECT_EQ(world.game_time(), time_before);
+    push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+    pump(0.25);
+    EXPECT_FALSE(window->suspended());
+    EXPECT_NEAR(world.game_time() - time_before, frame_seconds, 1e-9);
+}
+
+}  // namespace
