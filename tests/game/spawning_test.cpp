@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Departure{"Hidden", [](eng::GameObject& car) { car.set_active(false); }, true},
                       Departure{"WreckedOutOfItsTag", [](eng::GameObject& car) { car.set_tag("Untagged"); }, true},
                       Departure{"StillDriving", [](eng::GameObject& car) { car.transform().set_position({4, 0, 9}); }, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& departure) { return std::string(departure.param.name); });
 
 TEST_F(Views, SlowMotionTogglesAndTheCountdownTickRestoresSpeedWithoutTheFlag) {
     build(0);

@@ -203,14 +203,16 @@ TEST_P(DrawnMotionAtRate, EveryDrawnPoseIsTheInterpolationOfTheLastTwoPhysicsPos
         last_z = z;
     }
     EXPECT_EQ(frames_without_motion, 0);
-    if (GetParam().fps == 0) EXPECT_GT(frames_with_two_steps, 0) << "the uneven frames include long ones";
+    if (GetParam().fps == 0) {
+        EXPECT_GT(frames_with_two_steps, 0) << "the uneven frames include long ones";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DrawnMotionAtRate,
                          ::testing::Values(FramePattern{"at_60_fps", 60}, FramePattern{"at_75_fps", 75},
                                            FramePattern{"at_120_fps", 120}, FramePattern{"at_144_fps", 144},
                                            FramePattern{"jittered", 0}),
-                         [](const ::testing::TestParamInfo<FramePattern>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FramePattern>& value) { return std::string(value.param.name); });
 
 class CameraAtRate : public DrawnMotion, public ::testing::WithParamInterface<FramePattern> {};
 
@@ -235,7 +237,7 @@ TEST_P(CameraAtRate, TheChaseViewKeepsAnEvenDistanceBehindTheDrawnCar) {
 INSTANTIATE_TEST_SUITE_P(Rates, CameraAtRate,
                          ::testing::Values(FramePattern{"at_60_fps", 60}, FramePattern{"at_75_fps", 75},
                                            FramePattern{"at_120_fps", 120}, FramePattern{"at_144_fps", 144}),
-                         [](const ::testing::TestParamInfo<FramePattern>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FramePattern>& value) { return std::string(value.param.name); });
 
 TEST_F(DrawnMotion, TheHoodViewSitsOnTheDrawnCarInUnevenFrames) {
     auto& driven = car({0, 0.5f, 0});
@@ -297,7 +299,7 @@ TEST_P(Teleports, ACarPutSomewhereNewIsDrawnThereAndNeverOnTheWay) {
 
 INSTANTIATE_TEST_SUITE_P(When, Teleports,
                          ::testing::Values(TeleportCase{"between_frames", false}, TeleportCase{"in_a_physics_step", true}),
-                         [](const ::testing::TestParamInfo<TeleportCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TeleportCase>& value) { return std::string(value.param.name); });
 
 TEST_F(DrawnMotion, ABodyPlacedMidStepIsDrawnWhereItWasPlaced) {
     car({0, 0.5f, 0});

@@ -1,6 +1,7 @@
 // The raycast car on real Bullet physics, driven only through its input, and its drivers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -41,6 +42,16 @@ protected:
         box.size = {1.9f, 0.9f, 4};
         box.center = {0, 0.7f, 0};
         return o.add_component<eng::CarController>();
+    }
+
+    std::array<eng::GameObject*, 4> add_wheels(eng::CarController& c) {
+        std::array<eng::GameObject*, 4> wheel{};
+        eng::World::CreationBatch batch(world);
+        for (auto*& w : wheel) {
+            w = &world.create_object("Wheel", &c.transform());
+            c.wheels.emplace_back(*w);
+        }
+        return wheel;
     }
 
     void seconds(double s) {
@@ -127,14 +138,7 @@ TEST_F(Driving, BrakeStopsTheCarThenBacksItUpAndTheHandbrakeLocksTheRearWheels) 
 TEST_F(Driving, WheelVisualsSpinWithTheRoadAndFrontOnesSteer) {
     slab("Ground", {0, -0.5f, 0}, {400, 1, 400}, true);
     auto& c = car("Car", {0, 0.4f, 0});
-    eng::GameObject* wheel[4];
-    {
-        eng::World::CreationBatch batch(world);
-        for (auto*& w : wheel) {
-            w = &world.create_object("Wheel", &c.transform());
-            c.wheels.emplace_back(*w);
-        }
-    }
+    const std::array<eng::GameObject*, 4> wheel = add_wheels(c);
     c.input.throttle = 1;
     c.input.steer = 0.5f;
     seconds(0.5);
@@ -153,14 +157,7 @@ TEST_F(Driving, WheelVisualsSpinWithTheRoadAndFrontOnesSteer) {
 TEST_F(Driving, WheelsDrawnBeforeTheFirstPhysicsStepHangAtTheirRestLength) {
     slab("Ground", {0, -0.5f, 0}, {400, 1, 400}, true);
     auto& c = car("Car", {0, 0.4f, 0});
-    eng::GameObject* wheel[4];
-    {
-        eng::World::CreationBatch batch(world);
-        for (auto*& w : wheel) {
-            w = &world.create_object("Wheel", &c.transform());
-            c.wheels.emplace_back(*w);
-        }
-    }
+    const std::array<eng::GameObject*, 4> wheel = add_wheels(c);
     world.step(0.01);  // half a physics step: nothing has stepped yet
     for (auto* w : wheel)
         EXPECT_NEAR(w->transform().local_position().y, c.wheel_base.y - c.suspension_rest_length, 1e-5)
