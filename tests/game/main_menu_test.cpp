@@ -19,6 +19,7 @@
 #include "game/services/admobads.hpp"
 #include "game/state/prefs_keys.hpp"
 #include "menu_fixture.hpp"
+#include "support/scratch_dir.hpp"
 #include "platform/user_settings.hpp"
 #include "platform/assets.hpp"
 #include "platform/audio.hpp"
@@ -529,5 +530,50 @@ INSTANTIATE_TEST_SUITE_P(
                        [](nlohmann::json& s) { find_node(s["objects"], "ad_layer")["active"] = false; },
                        "admobads on \"AdLayer\" is disabled or on an inactive object"}),
     [](const ::testing::TestParamInfo<BrokenMenuCase>& p) { return std::string(p.param.name); });
+
+// A level pop-up must offer exactly the weathers of the scene its levels open: the check reads
+// the other scenes of the build list, so it runs on a whole copy of the assets.
+TEST(ChooserSceneRule, APopUpOfferingWeathersItsSceneDoesNotHaveIsRefused) {
+    struct Case {
+        const char* name;
+        void (*damage)(nlohmann::json& menu);
+        const char* expected;  // empty: the scene stands
+    } cases[] = {
+        {"AsShipped", [](nlohmann::json&) {}, ""},
+        {"Mode2OfferingDesertWithRain",
+         [](nlohmann::json& s) { find_node(s["objects"], "env2_weather3")["components"][3]["fields"]["value"] = 3; },
+         "level_panels/1 (\"Canvas/Environment2\") offers the weathers 0, 1, 3, but its levels' scene Mode2 changes with 0, 1, 2"},
+        {"Mode3LevelsUnderAPopUpWithoutWeather",
+         [](nlohmann::json& s) { find_node(s["objects"], "env4_level1")["components"][2]["fields"]["on_click"][1]["arg"] = "Mode3"; },
+         "level_panels/3 (\"Canvas/Environment4\") offers the weathers none, but its levels' scene Mode3 changes with 0, 1, 2, 3"},
+    };
+    const std::filesystem::path shipped = std::filesystem::path(TR_SOURCE_DIR) / "assets";
+    const std::filesystem::path root_before = eng::Assets::root();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::ClassState::reset_all();
+        test_support::ScratchDir dir("tr-chooser-rule");
+        const auto assets = dir / "assets";
+        std::filesystem::copy(shipped, assets, std::filesystem::copy_options::recursive);
+        eng::Assets::set_root(assets);
+        nlohmann::json menu = nlohmann::json::parse(test_support::read_file(assets / "scenes" / "MainMenu.json"));
+        c.damage(menu);
+        test_support::write_file(assets / "scenes" / "MainMenu.json", menu.dump());
+
+        std::vector<std::string> errors;
+        auto source = std::make_shared<eng::data::JsonSceneSource>(assets);
+        const bool loads = source->prepare("MainMenu", errors) != nullptr;
+        std::string all;
+        for (auto& e : errors) all += e + "\n";
+        if (*c.expected == 0) {
+            EXPECT_TRUE(loads) << all;
+        } else {
+            EXPECT_FALSE(loads);
+            EXPECT_NE(all.find(c.expected), std::string::npos) << all;
+        }
+    }
+    eng::Assets::set_root(root_before);
+    eng::ClassState::reset_all();
+}
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <vector>
 
 #include "platform/behaviour.hpp"
@@ -11,6 +12,9 @@ public:
     eng::MaterialRef desert_materail;
     eng::ObjectRef rain_ob;
     std::vector<eng::ObjectRef> off_objs;
+
+    // The weathers that change the scene; every other value leaves it as built.
+    static constexpr std::array<int, 2> changing_weathers{1, 2};
 
     void start() override;
     void startgame();

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <vector>
 
 #include "platform/behaviour.hpp"
@@ -12,6 +13,9 @@ public:
     eng::ObjectRef rain_ob;
     eng::ObjectRef Snow_ob;
     std::vector<eng::ObjectRef> off_objs;
+
+    // The weathers that change the scene; every other value leaves it as built.
+    static constexpr std::array<int, 3> changing_weathers{1, 2, 3};
 
     void start() override;
     void startgame();
