@@ -26,7 +26,9 @@ for path in glob.glob("src/**/*.cpp", recursive=True):
     types.update(re.findall(r"ENG_TYPE\((\w+)", open(path, encoding="utf-8").read()))
     types.update(re.findall(r"TypeBuilder<(\w+)>", open(path, encoding="utf-8").read()))
 
-base = json.load(open("assets/scenes/Mode1.json"))
+# The spine comes from a frozen copy of Mode1 as it stood when the speed targets were set, so
+# redesigning Mode1's levels, scenery or HUD never changes the work the benchmark measures.
+base = json.load(open("scripts/frozen/benchmark_base_Mode1.json"))
 ROAD_X, FIELD_X0, FIELD_X1, LENGTH = 0, 40, 100, 420
 
 def at(x, y, z):
