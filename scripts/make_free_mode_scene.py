@@ -234,7 +234,7 @@ def hud():
 
 def fire_button():
     return obj("Fire", [0, 0, 0], [
-        rect([1, 1], [1, 1], [-24, -150], [110, 110]),
+        rect([1, 1], [1, 1], [-32, -158], [110, 110]),
         {"type": "Image", "fields": {"color": [0.6, 0.16, 0.12, 0.85]}},
         {"type": "Button", "fields": {"on_click": [{"target": "#free_controls:FireButtons", "op": "Fire_Down"}]}}],
         children=[obj("Caption", [0, 0, 0], [rect([0, 0], [0, 0], [0, 0], [110, 110]),
@@ -244,7 +244,7 @@ def fire_button():
 
 def rocket_button():
     return obj("Rocket", [0, 0, 0], [
-        rect([1, 1], [1, 1], [-150, -150], [110, 110]),
+        rect([1, 1], [1, 1], [-158, -158], [110, 110]),
         {"type": "Image", "fields": {"color": [0.62, 0.4, 0.1, 0.85]}},
         {"type": "Button", "fields": {"on_click": [{"target": "#free_controls:FireButtons", "op": "Launch_Rocket"}]}}],
         children=[obj("Caption", [0, 0, 0], [rect([0, 0], [0, 0], [0, 0], [110, 110]),

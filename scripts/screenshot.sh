@@ -10,7 +10,8 @@
 # A shot is a scenario script (scripts/shots/NAME.txt) played through the window's own frames;
 # its first line may say "# after: SECONDS", the wait after the script before the picture. Each
 # run starts with a fresh data directory unless --data-dir is among the game options.
-# BUILD_DIR as for build.sh; SHOT_JOBS shots run at once (default 3).
+# BUILD_DIR as for build.sh; SHOT_JOBS shots run at once (default 3); SHOT_SIZE the window's size
+# (default 1280x720; a phone's: 2340x1080, 2048x1536, or 1080x2340 upright).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
@@ -29,9 +30,9 @@ shoot() {  # shoot FILE SECONDS SCRIPT-or-empty [game options...]
     data_dir=$(mktemp -d)
     data_args=(--data-dir "$data_dir")
   fi
-  local status=0
+  local status=0 size=${SHOT_SIZE:-1280x720}
   (cd "$root" && TR_SCREENSHOT_AFTER="$seconds" TR_SCREENSHOT_FILE="$file" TR_SETUP_SCRIPT="$script" \
-    xvfb-run -a -s "-screen 0 1280x720x24" "$game" "${data_args[@]}" "$@") >"$file.log" 2>&1 || status=$?
+    TR_WINDOW_SIZE="$size" xvfb-run -a -s "-screen 0 ${size}x24" "$game" "${data_args[@]}" "$@") >"$file.log" 2>&1 || status=$?
   [ -n "$data_dir" ] && rm -rf "$data_dir"
   if [ "$status" -ne 0 ] || [ ! -s "$file" ]; then
     echo "screenshot $file failed (exit $status); the game said:" >&2

@@ -187,4 +187,29 @@ TEST(WindowSettings, SetupScriptAndFrameStatsVariablesAreReadAndBadOnesNamed) {
     std::filesystem::remove(script);
 }
 
+TEST(WindowSettings, WindowSizeVariableIsReadAndBadOnesNamed) {
+    struct Case {
+        const char* size;
+        int width, height;  // 0: refused
+    };
+    for (const Case& c : {Case{nullptr, 1280, 720}, Case{"", 1280, 720}, Case{"2340x1080", 2340, 1080},
+                          Case{"1080x2340", 1080, 2340}, Case{"120x8192", 120, 8192}, Case{"2340", 0, 0},
+                          Case{"2340x", 0, 0}, Case{"x1080", 0, 0}, Case{"2340x1080px", 0, 0}, Case{"2340 x 1080", 0, 0},
+                          Case{"119x720", 0, 0}, Case{"1280x8193", 0, 0}, Case{"-1280x720", 0, 0},
+                          Case{"99999999999x720", 0, 0}}) {
+        SCOPED_TRACE(c.size ? c.size : "(unset)");
+        std::map<std::string, const char*> env{{"TR_WINDOW_SIZE", c.size}};
+        std::string error;
+        auto settings = app::window::WindowSettings::from_environment([&](const char* n) { return env[n]; }, error);
+        ASSERT_EQ(settings.has_value(), c.width != 0) << error;
+        if (!settings) {
+            EXPECT_NE(error.find("TR_WINDOW_SIZE"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.size), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(settings->width, c.width);
+        EXPECT_EQ(settings->height, c.height);
+    }
+}
+
 }  // namespace

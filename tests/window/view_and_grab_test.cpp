@@ -81,7 +81,7 @@ TEST(KeyNames, WindowNamesBecomeFeedNamesAndUnknownKeysAreDropped) {
                           Case{"Up", "up"}, Case{"F12", "f12"}, Case{"-", "minus"}, Case{"[", "left bracket"},
                           Case{"\\", "backslash"}, Case{"CapsLock", "caps lock"}, Case{"PageDown", "page down"},
                           Case{"Keypad Enter", "enter"}, Case{"F13", ""}, Case{"Keypad +", ""}, Case{"", ""},
-                          Case{"AudioMute", ""}})
+                          Case{"AudioMute", ""}, Case{"AC Back", "escape"}})
         EXPECT_EQ(app::window::input_key_name(c.window), c.feed) << '"' << c.window << '"';
 }
 

@@ -125,4 +125,39 @@ TEST_F(WindowAway, AWindowMinimisedWhileUnfocusedStaysAwayUntilBothReturn) {
     EXPECT_NEAR(world.game_time() - time_before, frame_seconds, 1e-9);
 }
 
+// A window turned upright holds the game as a window away does, but shows the notice to turn it
+// (the picture turns to the notice's dark backdrop) and takes no press; turned back, the game
+// goes on from where it was.
+TEST_F(WindowAway, AnUprightWindowHoldsTheGameBehindTheTurnNotice) {
+    SDL_Window* sdl_window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(sdl_window, nullptr);
+    pump(frame_seconds);
+    const double time_before = world.game_time();
+    const float offset_before = music_offset();
+
+    SDL_SetWindowSize(sdl_window, 180, 320);
+    for (int i = 0; i < 20 && window->height() != 320; ++i) pump(0.25);
+    ASSERT_EQ(window->height(), 320) << "the display did not resize the window";
+    pump(0.25);
+    EXPECT_TRUE(window->suspended());
+    EXPECT_TRUE(audio->backend().paused());
+    EXPECT_EQ(world.game_time(), time_before);
+    EXPECT_FLOAT_EQ(music_offset(), offset_before);
+    eng::RgbaImage picture;
+    ASSERT_TRUE(window->grab(picture));
+    ASSERT_EQ(picture.height, 320);
+    // The backdrop's colour in a corner, away from the letters.
+    const std::size_t corner = (static_cast<std::size_t>(2) * picture.width + 2) * 4;
+    EXPECT_EQ(picture.pixels[corner], 18);
+    EXPECT_EQ(picture.pixels[corner + 1], 22);
+    EXPECT_EQ(picture.pixels[corner + 2], 34);
+
+    // The first frame back is stepped at the length of the last one before, not the time away.
+    SDL_SetWindowSize(sdl_window, 320, 180);
+    for (int i = 0; i < 20 && window->suspended(); ++i) pump(30.0);
+    EXPECT_FALSE(window->suspended());
+    EXPECT_FALSE(audio->backend().paused());
+    EXPECT_NEAR(world.game_time() - time_before, frame_seconds, 1e-9);
+}
+
 }  // namespace

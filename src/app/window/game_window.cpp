@@ -26,6 +26,7 @@
 #include "engine/input/input_system.hpp"
 #include "engine/shell/frame_suspension.hpp"
 #include "engine/shell/shell_system.hpp"
+#include "engine/ui/turn_notice.hpp"
 #include "engine/ui/gui_pass_record.hpp"
 #include "engine/ui/headless_gui.hpp"
 #include "engine/ui/ui_pointers.hpp"
@@ -88,8 +89,10 @@ struct GameWindow::Impl {
         SDL_GetWindowSize(window, &w, &h);
         if (auto* in = feed(); in && w > 0 && h > 0) in->set_screen_size(w, h);
     }
+    // An upright window shows only the notice to turn it: nothing under it takes a press.
+    bool turned() const { return suspension.holds(eng::FrameSuspension::Reason::turned); }
     void key(const SDL_KeyboardEvent& e, bool down) {
-        if (e.repeat) return;
+        if (e.repeat || (down && turned())) return;
         if (down && e.keysym.sym == SDLK_F3) toggle_overlay();
         std::string name = input_key_name(SDL_GetKeyName(e.keysym.sym));
         auto* in = feed();
@@ -115,6 +118,7 @@ struct GameWindow::Impl {
                           overlay ? "frame-time overlay on: frame times are logged every 5 s" : "frame-time overlay off");
     }
     void paint_overlay(ImDrawList& list, int width) const;
+    void paint_turn_notice(int width, int height, int drawable_width, int drawable_height);
     void account_frame(double start, double end);
 };
 
@@ -131,6 +135,26 @@ void GameWindow::Impl::paint_overlay(ImDrawList& list, int width) const {
     list.AddRectFilled({corner.x - 8, corner.y - 6}, {corner.x + extent.x + 8, corner.y + extent.y + 6},
                        IM_COL32(0, 0, 0, 170), 6);
     list.AddText(font, size, corner, IM_COL32(140, 255, 140, 255), text.c_str());
+}
+
+void GameWindow::Impl::paint_turn_notice(int width, int height, int drawable_width, int drawable_height) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    list.AddRectFilled({0, 0}, {static_cast<float>(width), static_cast<float>(height)}, IM_COL32(18, 22, 34, 255));
+    for (const eng::TurnNotice::Line& line : eng::TurnNotice::lines(width, height)) {
+        ImFont* font = fonts.for_size(line.font_pixels) ? fonts.for_size(line.font_pixels) : ImGui::GetFont();
+        const ImVec2 extent = font->CalcTextSizeA(line.font_pixels, 1e9f, line.rect.width, line.text.c_str());
+        const ImVec2 corner{line.rect.x + std::max(0.0f, (line.rect.width - extent.x) / 2), line.rect.y};
+        list.AddText(font, line.font_pixels, corner, IM_COL32(235, 240, 250, 255), line.text.c_str(), nullptr,
+                     line.rect.width);
+    }
+    ImGui::Render();
+    target->begin(drawable_width, drawable_height);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    target->present();
+    SDL_GL_SwapWindow(window);
 }
 
 void GameWindow::Impl::account_frame(double start, double end) {
@@ -173,7 +197,7 @@ GameWindow::Impl::~Impl() {
 
 void GameWindow::Impl::mouse_button(const SDL_MouseButtonEvent& e, bool down) {
     // A touch arrives as finger events too; taking SDL's copy as a click would press twice.
-    if (e.which == SDL_TOUCH_MOUSEID) return;
+    if (e.which == SDL_TOUCH_MOUSEID || (down && turned())) return;
     std::string name = input_mouse_name(e.button);
     if (auto* in = feed(); in && !name.empty()) {
         if (down) in->key_down(name);
@@ -197,7 +221,7 @@ void GameWindow::Impl::finger(const SDL_TouchFingerEvent& e) {
     auto id = static_cast<eng::UiPointers::Id>(e.fingerId);
     if (id == eng::UiPointers::mouse) id = eng::UiPointers::mouse - 1;
     if (e.type == SDL_FINGERDOWN) {
-        if (pressed_above_scene()) return;
+        if (turned() || pressed_above_scene()) return;
         pointers().down(world, id, point);
     } else if (e.type == SDL_FINGERMOTION) {
         pointers().move(world, id, point);
@@ -343,9 +367,18 @@ bool GameWindow::pump_events() {
 
 void GameWindow::frame(double real_seconds) {
     Impl& m = *impl_;
-    // While away nothing is stepped or drawn; the last frame stays on screen.
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(m.window, &w, &h);
+    SDL_GL_GetDrawableSize(m.window, &dw, &dh);
+    if (eng::TurnNotice::needed(w, h)) m.suspension.suspend(eng::FrameSuspension::Reason::turned);
+    else m.suspension.resume(eng::FrameSuspension::Reason::turned);
+    // While away nothing is stepped or drawn; the last frame stays on screen. An upright window
+    // is held the same way and shows the notice to turn it.
     const std::optional<double> stepped = m.suspension.frame_length(real_seconds);
-    if (!stepped) return;
+    if (!stepped) {
+        if (m.suspension.held_only_by(eng::FrameSuspension::Reason::turned)) m.paint_turn_notice(w, h, dw, dh);
+        return;
+    }
     const double started = m.clock();
     // The player's fullscreen setting, applied when the settings panel changes it.
     const bool want_fullscreen = eng::user_settings(m.world).fullscreen;
@@ -353,10 +386,9 @@ void GameWindow::frame(double real_seconds) {
     if (want_fullscreen != is_fullscreen) {
         SDL_SetWindowFullscreen(m.window, want_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         m.feed_screen_size();
+        SDL_GetWindowSize(m.window, &w, &h);
+        SDL_GL_GetDrawableSize(m.window, &dw, &dh);
     }
-    int w = 0, h = 0, dw = 0, dh = 0;
-    SDL_GetWindowSize(m.window, &w, &h);
-    SDL_GL_GetDrawableSize(m.window, &dw, &dh);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();

@@ -7,12 +7,14 @@
 namespace app::window {
 
 std::string input_key_name(std::string_view window_name) {
-    // Punctuation is named by its character, and a few keys are spelt as one word.
+    // Punctuation is named by its character, and a few keys are spelt as one word. A phone's
+    // back button ("AC Back") is Escape, so it does what Escape does on every screen.
     static const std::map<std::string, std::string, std::less<>> renamed = {
         {"-", "minus"},         {"=", "equals"},         {",", "comma"},         {".", "period"},
         {"/", "slash"},         {";", "semicolon"},      {"'", "quote"},         {"`", "backquote"},
         {"[", "left bracket"},  {"]", "right bracket"},  {"\\", "backslash"},    {"capslock", "caps lock"},
         {"pageup", "page up"},  {"pagedown", "page down"}, {"keypad enter", "enter"},
+        {"ac back", "escape"},
     };
     std::string name = eng::InputSystem::normalise(window_name);
     if (auto it = renamed.find(name); it != renamed.end()) name = it->second;

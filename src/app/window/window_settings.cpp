@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 #include <cstdlib>
 
 namespace app::window {
@@ -48,6 +50,26 @@ std::optional<WindowSettings> WindowSettings::from_environment(const std::functi
             return std::nullopt;
         }
         settings.frame_stats = value == "1";
+    }
+    const char* size = lookup(size_variable);
+    if (size && *size) {
+        const std::string_view text(size);
+        const std::size_t cross = text.find('x');
+        int width = 0, height = 0;
+        auto whole_number = [](std::string_view digits, int& value) {
+            if (digits.empty() || digits.front() < '0' || digits.front() > '9') return false;
+            auto [end, problem] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            return problem == std::errc() && end == digits.data() + digits.size();
+        };
+        if (cross == std::string_view::npos || !whole_number(text.substr(0, cross), width) ||
+            !whole_number(text.substr(cross + 1), height) || width < smallest_side || height < smallest_side ||
+            width > largest_side || height > largest_side) {
+            error = fmt::format("{}: expected WIDTHxHEIGHT, each from {} to {} pixels, got \"{}\"", size_variable,
+                                smallest_side, largest_side, size);
+            return std::nullopt;
+        }
+        settings.width = width;
+        settings.height = height;
     }
     return settings;
 }

@@ -22,10 +22,15 @@ struct WindowSettings {
     static constexpr const char* file_variable = "TR_SCREENSHOT_FILE";
     static constexpr const char* script_variable = "TR_SETUP_SCRIPT";
     static constexpr const char* stats_variable = "TR_FRAME_STATS";
+    static constexpr const char* size_variable = "TR_WINDOW_SIZE";
+    // The sizes a window may ask for: from a small phone upright to a large desktop.
+    static constexpr int smallest_side = 120;
+    static constexpr int largest_side = 8192;
 
     // Reads TR_SCREENSHOT_AFTER (seconds, 0 or more), TR_SCREENSHOT_FILE (a PNG path),
-    // TR_SETUP_SCRIPT (a scenario file) and TR_FRAME_STATS ("1" or "0") through `lookup` (the
-    // environment); nullopt with `error` naming the variable when one is bad.
+    // TR_SETUP_SCRIPT (a scenario file), TR_FRAME_STATS ("1" or "0") and TR_WINDOW_SIZE (the
+    // first size, "2340x1080") through `lookup` (the environment); nullopt with `error` naming
+    // the variable when one is bad.
     static std::optional<WindowSettings> from_environment(const std::function<const char*(const char*)>& lookup,
                                                           std::string& error);
 };

@@ -16,13 +16,17 @@ namespace eng {
 class FrameSuspension {
 public:
     // Each reason is suspended and resumed on its own; the app is away while any one holds.
-    enum class Reason : unsigned { unfocused = 1, minimised = 2, background = 4 };
+    // `turned`: the window stands upright, and shows only the notice to turn it.
+    enum class Reason : unsigned { unfocused = 1, minimised = 2, background = 4, turned = 8 };
 
     explicit FrameSuspension(World& world) : world_(world) {}
 
     void suspend(Reason reason);
     void resume(Reason reason);
     bool suspended() const { return reasons_ != 0; }
+    bool holds(Reason reason) const { return (reasons_ & static_cast<unsigned>(reason)) != 0; }
+    // Held for that reason and no other.
+    bool held_only_by(Reason reason) const { return reasons_ == static_cast<unsigned>(reason); }
 
     // The real seconds to step a frame the caller measured at `real_seconds`, or none while
     // away. The first frame after a return would carry the whole time away, so it is stepped

@@ -1,5 +1,6 @@
 #include "game/flow/keyshortcut.hpp"
 
+#include "game/frontend/settingsmenu.hpp"
 #include "platform/input.hpp"
 #include "platform/registration.hpp"
 #include "platform/user_settings.hpp"
@@ -17,6 +18,8 @@ ENG_TYPE(keyshortcut,
 void keyshortcut::frame() {
     const std::string key = eng::user_settings(world()).key_for(action);
     if (key.empty() || !eng::input::key_down(world(), key)) return;
+    // A key the settings panel is rebinding goes to its row, never to a button as well.
+    if (const auto* menu = world().find_object_of_type<settingsmenu>(); menu && menu->takes_keys_now()) return;
     for (auto& button : buttons)
         if (button && button->invoke()) return;
 }

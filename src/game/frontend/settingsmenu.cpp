@@ -129,8 +129,11 @@ void settingsmenu::frame() {
     }
 }
 
+bool settingsmenu::takes_keys_now() const { return waiting_row >= 0 || key_taken_frame_ == world().frame_count(); }
+
 void settingsmenu::take_key(std::string_view key) {
     if (waiting_row < 0) return;
+    key_taken_frame_ = world().frame_count();
     const Action& row = actions()[static_cast<std::size_t>(waiting_row)];
     if (key == "escape") {
         waiting_row = -1;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     void ChangeKey(int row);
     // What a key pressed while a row waits does: binds it, refuses it or gives up the change.
     void take_key(std::string_view key);
+    // Whether a key pressed now belongs to the rebinding list: a row waits for one, or took one
+    // earlier in this frame (Escape giving up a change is no Back key).
+    bool takes_keys_now() const;
 
     // "Drive W A S D, pause Escape" from the bindings.
     static std::string describe_keys(const eng::UserSettings& settings);
@@ -52,4 +56,6 @@ public:
 private:
     void show_keys();
     void say(const std::string& text);
+
+    std::uint64_t key_taken_frame_ = ~std::uint64_t{0};
 };
