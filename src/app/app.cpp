@@ -7,13 +7,13 @@
 #include <charconv>
 #include <cmath>
 #include <random>
-#include <set>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "app/asset_check.hpp"
 #include "app/benchmark_mode.hpp"
+#include "app/command_table.hpp"
 #include "app/level_report.hpp"
 #include "app/navmesh_prebake.hpp"
 #include "app/recording.hpp"
@@ -49,6 +49,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
                         ->check(CLI::NonNegativeNumber);
     cli.add_option("--dump-state", dump_state, "write the state dump to this file at exit");
     cli.add_option("--script", script, "run a scenario script (with --headless)");
+    bool help_scenario = false;
+    cli.add_flag("--help-scenario", help_scenario, "list the scenario script verbs and the recording lines, then exit");
     cli.add_flag("--check-assets", options.check_assets, "load and validate every scene and template, then exit");
     cli.add_option("--record", record, "write a recording of this run (seed, saved game, every input) to this file");
     cli.add_option("--replay", replay, "replay a recording headless in a fresh data folder, then exit");
@@ -70,6 +72,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     } catch (const CLI::ParseError& e) {
         int code = cli.exit(e);
         return code == 0 ? 0 : 2;
+    }
+    if (help_scenario) {
+        commands().print_reference(std::cout);
+        return 0;
     }
     if (!data_dir.empty()) options.data_dir = data_dir;
     if (!dump_state.empty()) options.dump_state = dump_state;
@@ -207,24 +213,6 @@ bool Game::write_dump(const std::filesystem::path& file, std::string& error) con
 }
 
 namespace {
-// The scenario verbs for keys, mouse and wheel go to the same input feed the window uses.
-ScriptInput script_input(eng::World& world) {
-    ScriptInput input;
-    auto* feed = world.system<eng::InputSystem>();
-    if (!feed) return input;
-    input.key = [feed](const std::string& key, bool down) {
-        if (down)
-            feed->key_down(key);
-        else
-            feed->key_up(key);
-    };
-    input.mouse = [feed](float dx, float dy) { feed->mouse_move(dx, dy); };
-    input.scroll = [feed](float delta) { feed->scroll(delta); };
-    return input;
-}
-}  // namespace
-
-namespace {
 
 bool write_dump_if_asked(const Game& game, const Options& options) {
     if (!options.dump_state) return true;
@@ -258,15 +246,14 @@ std::optional<std::filesystem::path> replay_data_dir(const Options& options, boo
 // Scenario verbs that change the world past the player's input (saved values written, operations
 // called, cars moved by hand) are not in a recording: say so, since its replay will differ.
 void warn_of_unrecorded_verbs(const std::filesystem::path& script) {
-    static const std::set<std::string, std::less<>> beyond_input = {"ad-ready", "call", "load-scene", "set-int",
-                                                                    "set-string", "teleport"};
     std::ifstream in(script);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos) continue;
         std::string verb = line.substr(start, line.find_first_of(" \t", start) - start);
-        if (beyond_input.count(verb))
+        const Command* command = commands().find(Language::script, verb);
+        if (command && command->beyond_input)
             std::cerr << fmt::format("{}:{}: \"{}\" is not player input, so the recording does not hold it and its "
                                      "replay will differ from this run\n",
                                      script.string(), number, verb);
@@ -372,7 +359,7 @@ int run(const Options& options) {
         if (recorder) recorder->finish();
         return code;
     }
-    if (options.script) code = ScenarioRunner(world, options.fps, script_input(world)).run_file(*options.script, std::cerr);
+    if (options.script) code = ScenarioRunner(world, options.fps, ScriptInput::of(world)).run_file(*options.script, std::cerr);
     // --run-for counts real seconds of frames at the fixed rate, so runs repeat exactly.
     long long frames = options.run_for ? std::llround(*options.run_for * options.fps) : -1;
     for (long long f = 1; !options.script && (frames < 0 || f < frames); ++f) {

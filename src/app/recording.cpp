@@ -9,11 +9,9 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/command_table.hpp"
 #include "engine/input/input_system.hpp"
 #include "engine/ui/gui_journal.hpp"
-#include "engine/ui/headless_gui.hpp"
-#include "engine/ui/ui_pointers.hpp"
-#include "platform/ui.hpp"
 
 namespace app {
 
@@ -37,26 +35,16 @@ bool parse_number(std::string_view text, T& out) {
     return ec == std::errc{} && ptr == end;
 }
 
-struct FingerEvent {
-    eng::UiPointers::Id id = 0;
-    eng::vec2 point{0, 0};
-};
-
-bool parse_float(std::string_view text, float& out) {
-    double d = 0;
-    if (!parse_number(text, d) || !std::isfinite(d) || std::fabs(d) > 1e30) return false;
-    out = static_cast<float>(d);
-    return true;
-}
-
-// "ID X Y" of a finger event, the point in layout pixels.
-std::optional<FingerEvent> parse_finger(std::string_view text) {
-    auto [id, point] = split_word(text);
-    auto [x, y] = split_word(point);
-    FingerEvent finger;
-    if (!parse_number(id, finger.id) || finger.id == eng::UiPointers::mouse) return std::nullopt;
-    if (!parse_float(x, finger.point.x) || !parse_float(y, finger.point.y)) return std::nullopt;
-    return finger;
+// A JSON string, as a saved key or value is written; false for anything else.
+bool parse_json_string(std::string_view text, std::string& out) {
+    try {
+        auto value = nlohmann::json::parse(text);
+        if (!value.is_string()) return false;
+        out = value.get<std::string>();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
 }
 
 // Saved keys and strings as JSON strings; bytes that are not UTF-8 become U+FFFD.
@@ -198,141 +186,129 @@ void RunRecorder::finish() {
 
 // ---------------- reading ----------------
 
+namespace {
+
+// Reads a recording line by line; each line's reader stops the file with a CommandStop naming
+// what is wrong, and the caller adds the file and the line.
+class RecordingReader {
+public:
+    std::optional<Recording> read(std::istream& in, const std::filesystem::path& file, std::string& error);
+
+private:
+    void read_line_of(const std::string& line);
+    void read_header(std::string_view line);
+    void read_seed(std::string_view rest);
+    void read_pref(std::string_view rest);
+    void read_step(std::string_view rest);
+
+    Recording rec_;
+    Recording::Frame frame_;
+    int number_ = 0;
+    bool seeded_ = false;
+};
+
+std::optional<Recording> RecordingReader::read(std::istream& in, const std::filesystem::path& file, std::string& error) {
+    std::string line;
+    try {
+        for (;;) {
+            const LineRead read = read_line(in, line, Recording::longest_line);
+            if (read == LineRead::end) break;
+            ++number_;
+            if (read == LineRead::too_long)
+                malformed(fmt::format("the line is longer than {} MiB", Recording::longest_line >> 20));
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            read_line_of(line);
+        }
+    } catch (const CommandStop& stop) {
+        error = fmt::format("{}:{}: {}", file.string(), number_, stop.message);
+        return std::nullopt;
+    }
+    if (number_ == 0) error = fmt::format("{}: is empty, not a recording", file.string());
+    else if (!seeded_) error = fmt::format("{}: has no \"seed\" line", file.string());
+    if (number_ == 0 || !seeded_) return std::nullopt;
+    // A crashed run may end inside a frame; what was fed for that frame never ran.
+    return std::move(rec_);
+}
+
+void RecordingReader::read_line_of(const std::string& line) {
+    if (number_ == 1) return read_header(line);
+    if (rec_.complete) malformed("nothing may follow \"end\"");
+    auto [verb, rest] = split_word(line);
+    if (verb == "seed") return read_seed(rest);
+    if (verb == "pref") return read_pref(rest);
+    if (verb == "step") return read_step(rest);
+    if (verb == "end") {
+        rec_.complete = true;
+        rec_.after_last_frame = std::move(frame_.events);
+        frame_ = {};
+        return;
+    }
+    // Every other line is an event of the command table, checked now and fed at the replay.
+    commands().parse_recorded(line);
+    frame_.events.push_back({number_, line});
+}
+
+void RecordingReader::read_header(std::string_view line) {
+    std::string_view format =
+        line.substr(0, header_start.size()) == header_start ? line.substr(header_start.size()) : std::string_view();
+    if (format.empty() || !parse_number(format, rec_.format) || rec_.format < 1)
+        malformed(fmt::format("not a recording: it must begin with \"{}\"", header_line(Recording::current_format)));
+    if (rec_.format > Recording::current_format)
+        malformed(fmt::format("a recording of format {}, from a later build: this one reads formats 1 to {}", rec_.format,
+                              Recording::current_format));
+}
+
+void RecordingReader::read_seed(std::string_view rest) {
+    if (seeded_ || !frame_.events.empty() || !rec_.frames.empty() || !parse_number(rest, rec_.seed))
+        malformed("\"seed\" takes one whole number, once, before the first event");
+    seeded_ = true;
+}
+
+// pref int|string "key" value: the key is a JSON string, the value follows it after one space.
+void RecordingReader::read_pref(std::string_view rest) {
+    if (!rec_.frames.empty() || !frame_.events.empty()) malformed("saved values come before the first event");
+    auto [kind, kv] = split_word(rest);
+    if (kv.empty() || kv[0] != '"') malformed("a saved value's key is a JSON string");
+    std::size_t key_end = 1;
+    for (bool escaped = false; key_end < kv.size(); ++key_end) {
+        if (escaped) escaped = false;
+        else if (kv[key_end] == '\\') escaped = true;
+        else if (kv[key_end] == '"') break;
+    }
+    if (key_end >= kv.size() || key_end + 2 > kv.size() || kv[key_end + 1] != ' ')
+        malformed("a saved value is: pref int|string \"key\" value");
+    if (kind != "int" && kind != "string") malformed("a saved value is \"pref int\" or \"pref string\"");
+    const std::string_view value = kv.substr(key_end + 2);
+    int number = 0;
+    if (kind == "int" && !parse_number(value, number)) malformed("an int saved value is a 32-bit whole number");
+    std::string key, text;
+    if (!parse_json_string(kv.substr(0, key_end + 1), key)) malformed("a saved value's key or value is not valid JSON");
+    if (kind == "int") return rec_.saved_game.push_back({std::move(key), number});
+    if (!parse_json_string(value, text)) {
+        const bool json = nlohmann::json::accept(value);
+        malformed(json ? "a string saved value is a JSON string" : "a saved value's key or value is not valid JSON");
+    }
+    rec_.saved_game.push_back({std::move(key), std::move(text)});
+}
+
+void RecordingReader::read_step(std::string_view rest) {
+    double seconds = 0;
+    if (!parse_number(rest, seconds) || !std::isfinite(seconds) || seconds < 0 || seconds > eng::World::max_frame_seconds)
+        malformed(fmt::format("\"step\" takes a frame length from 0 to {:.4g} seconds", eng::World::max_frame_seconds));
+    frame_.seconds = seconds;
+    rec_.frames.push_back(std::move(frame_));
+    frame_ = {};
+}
+
+}  // namespace
+
 std::optional<Recording> read_recording(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file);
     if (!in) {
         error = fmt::format("{}: cannot be read", file.string());
         return std::nullopt;
     }
-    Recording rec;
-    Recording::Frame frame;
-    std::string line;
-    int number = 0;
-    bool seeded = false;
-    auto fail = [&](std::string why) {
-        error = fmt::format("{}:{}: {}", file.string(), number, why);
-        return std::nullopt;
-    };
-    for (;;) {
-        LineRead read = read_line(in, line, Recording::longest_line);
-        if (read == LineRead::end) break;
-        ++number;
-        if (read == LineRead::too_long)
-            return fail(fmt::format("the line is longer than {} MiB", Recording::longest_line >> 20));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (number == 1) {
-            std::string_view format = std::string_view(line).substr(0, header_start.size()) == header_start
-                                          ? std::string_view(line).substr(header_start.size())
-                                          : std::string_view();
-            if (format.empty() || !parse_number(format, rec.format) || rec.format < 1)
-                return fail(fmt::format("not a recording: it must begin with \"{}\"",
-                                        header_line(Recording::current_format)));
-            if (rec.format > Recording::current_format)
-                return fail(fmt::format("a recording of format {}, from a later build: this one reads formats 1 to {}",
-                                        rec.format, Recording::current_format));
-            continue;
-        }
-        if (rec.complete) return fail("nothing may follow \"end\"");
-        auto [verb, rest] = split_word(line);
-        if (verb == "seed") {
-            if (seeded || !frame.events.empty() || !rec.frames.empty() || !parse_number(rest, rec.seed))
-                return fail("\"seed\" takes one whole number, once, before the first event");
-            seeded = true;
-        } else if (verb == "pref") {
-            if (!rec.frames.empty() || !frame.events.empty()) return fail("saved values come before the first event");
-            auto [kind, key_and_value] = split_word(rest);
-            try {
-                // The key is a JSON string; the value follows it after one space.
-                std::size_t key_end = 0;
-                std::string_view kv = key_and_value;
-                if (kv.empty() || kv[0] != '"') return fail("a saved value's key is a JSON string");
-                bool escaped = false;
-                for (key_end = 1; key_end < kv.size(); ++key_end) {
-                    if (escaped) escaped = false;
-                    else if (kv[key_end] == '\\') escaped = true;
-                    else if (kv[key_end] == '"') break;
-                }
-                if (key_end >= kv.size() || key_end + 2 > kv.size() || kv[key_end + 1] != ' ')
-                    return fail("a saved value is: pref int|string \"key\" value");
-                auto key_json = nlohmann::json::parse(kv.substr(0, key_end + 1));
-                std::string_view value = kv.substr(key_end + 2);
-                if (kind == "int") {
-                    int v = 0;
-                    if (!parse_number(value, v)) return fail("an int saved value is a 32-bit whole number");
-                    rec.saved_game.push_back({key_json.get<std::string>(), v});
-                } else if (kind == "string") {
-                    auto v = nlohmann::json::parse(value);
-                    if (!v.is_string()) return fail("a string saved value is a JSON string");
-                    rec.saved_game.push_back({key_json.get<std::string>(), v.get<std::string>()});
-                } else {
-                    return fail("a saved value is \"pref int\" or \"pref string\"");
-                }
-            } catch (const std::exception&) {
-                return fail("a saved value's key or value is not valid JSON");
-            }
-        } else if (verb == "step") {
-            double seconds = 0;
-            if (!parse_number(rest, seconds) || !std::isfinite(seconds) || seconds < 0 ||
-                seconds > eng::World::max_frame_seconds)
-                return fail(fmt::format("\"step\" takes a frame length from 0 to {:.4g} seconds",
-                                        eng::World::max_frame_seconds));
-            frame.seconds = seconds;
-            rec.frames.push_back(std::move(frame));
-            frame = {};
-        } else if (verb == "end") {
-            rec.complete = true;
-            rec.after_last_frame = std::move(frame.events);
-            frame = {};
-        } else if (verb == "key-down" || verb == "key-up" || verb == "press") {
-            if (!eng::InputSystem::is_known(rest)) return fail(fmt::format("unknown key \"{}\"", rest));
-            frame.events.push_back({number, line});
-        } else if (verb == "mouse") {
-            auto [x, y] = split_word(rest);
-            float dx = 0, dy = 0;
-            if (!parse_float(x, dx) || !parse_float(y, dy)) return fail("\"mouse\" takes two numbers");
-            frame.events.push_back({number, line});
-        } else if (verb == "scroll") {
-            float d = 0;
-            if (!parse_float(rest, d)) return fail("\"scroll\" takes one number");
-            frame.events.push_back({number, line});
-        } else if (verb == "screen") {
-            auto [w, h] = split_word(rest);
-            int width = 0, height = 0;
-            if (!parse_number(w, width) || !parse_number(h, height) || width <= 0 || height <= 0 ||
-                width > 100000 || height > 100000)
-                return fail("\"screen\" takes a width and a height in pixels");
-            frame.events.push_back({number, line});
-        } else if (verb == "slide") {
-            auto [value, path] = split_word(rest);
-            float v = 0;
-            if (!parse_float(value, v) || path.empty()) return fail("\"slide\" takes a value and an object path");
-            frame.events.push_back({number, line});
-        } else if (verb == "axis") {
-            auto [value, name] = split_word(rest);
-            float v = 0;
-            if (!parse_float(value, v) || v < -1 || v > 1 || name.empty())
-                return fail("\"axis\" takes a value from -1 to 1 and a gamepad axis name");
-            frame.events.push_back({number, line});
-        } else if (verb == "finger-down" || verb == "finger-move" || verb == "finger-up") {
-            if (!parse_finger(rest)) return fail(fmt::format("\"{}\" takes a finger number and a point X Y", verb));
-            frame.events.push_back({number, line});
-        } else if (verb == "click" || verb == "toggle" || verb == "gui") {
-            if (rest.empty()) return fail(fmt::format("\"{}\" takes {}", verb, verb == "gui" ? "a caption" : "an object path"));
-            frame.events.push_back({number, line});
-        } else {
-            return fail(fmt::format("unknown line \"{}\"", verb));
-        }
-    }
-    if (number == 0) {
-        error = fmt::format("{}: is empty, not a recording", file.string());
-        return std::nullopt;
-    }
-    if (!seeded) {
-        error = fmt::format("{}: has no \"seed\" line", file.string());
-        return std::nullopt;
-    }
-    // A crashed run may end inside a frame; what was fed for that frame never ran.
-    return rec;
+    return RecordingReader().read(in, file, error);
 }
 
 // ---------------- replaying ----------------
@@ -352,99 +328,17 @@ bool CausedPressFilter::skips(const std::string& event) {
 }
 
 bool apply_recorded_event(eng::World& world, const std::string& event, std::string& error) {
-    auto [verb, rest] = split_word(event);
-    auto* input = world.system<eng::InputSystem>();
-    auto need_input = [&] {
-        if (!input) error = "the world has no input";
-        return input != nullptr;
-    };
-    if (verb == "key-down") return need_input() && input->key_down(rest);
-    if (verb == "key-up") return need_input() && input->key_up(rest);
-    if (verb == "press") return need_input() && input->press(rest);
-    if (verb == "mouse") {
-        auto [x, y] = split_word(rest);
-        float dx = 0, dy = 0;
-        parse_float(x, dx);
-        parse_float(y, dy);
-        if (!need_input()) return false;
-        input->mouse_move(dx, dy);
+    // A replay feeds no script input and steps the frames itself.
+    static const ScriptInput no_script_input;
+    CommandContext context{world, no_script_input, nullptr, 0};
+    try {
+        auto [command, args] = commands().parse_recorded(event);
+        command->run(context, args);
         return true;
-    }
-    if (verb == "scroll") {
-        float d = 0;
-        parse_float(rest, d);
-        if (!need_input()) return false;
-        input->scroll(d);
-        return true;
-    }
-    if (verb == "screen") {
-        auto [w, h] = split_word(rest);
-        int width = 0, height = 0;
-        parse_number(w, width);
-        parse_number(h, height);
-        if (!need_input()) return false;
-        input->set_screen_size(width, height);
-        // The window's GUI laid out its controls on that screen; the replay's lays them out alike.
-        if (auto* gui = world.system<eng::HeadlessGui>()) gui->set_screen_size(width, height);
-        return true;
-    }
-    if (verb == "axis") {
-        auto [value, name] = split_word(rest);
-        float v = 0;
-        parse_float(value, v);
-        if (!need_input()) return false;
-        if (!input->set_gamepad_axis(name, v)) {
-            error = fmt::format("unknown gamepad axis \"{}\"", name);
-            return false;
-        }
-        return true;
-    }
-    if (verb == "finger-down" || verb == "finger-move" || verb == "finger-up") {
-        auto finger = parse_finger(rest);
-        if (!finger) {
-            error = fmt::format("\"{}\" takes a finger number and a point X Y", verb);
-            return false;
-        }
-        auto& pointers = eng::UiPointers::of(world);
-        if (verb == "finger-down") pointers.down(world, finger->id, finger->point);
-        else if (verb == "finger-move") pointers.move(world, finger->id, finger->point);
-        else pointers.up(world, finger->id, finger->point);
-        return true;
-    }
-    if (verb == "gui") {
-        auto* gui = world.system<eng::HeadlessGui>();
-        if (!gui) {
-            error = "the world has no GUI to click";
-            return false;
-        }
-        gui->click_next_pass(std::string(rest));
-        return true;
-    }
-    std::string_view path = rest;
-    float slide_value = 0;
-    if (verb == "slide") {
-        auto [value, p] = split_word(rest);
-        parse_float(value, slide_value);
-        path = p;
-    }
-    eng::GameObject* object = world.find_path(path);
-    if (!object) {
-        error = fmt::format("no object \"{}\" to press", path);
+    } catch (const CommandStop& stop) {
+        error = stop.message;
         return false;
     }
-    bool pressed = false;
-    if (verb == "click") {
-        auto* button = object->get_component<eng::Button>();
-        pressed = button && button->click();
-    } else if (verb == "toggle") {
-        auto* toggle = object->get_component<eng::Toggle>();
-        pressed = toggle && toggle->toggle();
-    } else if (verb == "slide") {
-        auto* slider = object->get_component<eng::Slider>();
-        pressed = slider && slider->slide(slide_value);
-    }
-    if (!pressed) error = fmt::format("\"{}\" cannot be pressed now", path);
-    return pressed;
 }
 
 }  // namespace app

@@ -1,23 +1,17 @@
 #pragma once
 // Scenario scripts: one command per line that advances time, presses widgets and keys, writes
-// saved keys and checks what the game shows. See docs/SCENARIOS.md for the verbs.
+// saved keys and checks what the game shows. The verbs are the script commands of app/command_table
+// (`turret-rally --help-scenario` lists them; docs/SCENARIOS.md describes them).
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "app/command_table.hpp"
 #include "platform/world.hpp"
 
 namespace app {
-
-// The input feed that key, hold, release, mouse and scroll drive; verbs whose feed is unset
-// stop the script with exit code 2.
-struct ScriptInput {
-    std::function<void(const std::string& key, bool down)> key;
-    std::function<void(float dx, float dy)> mouse;
-    std::function<void(float delta)> scroll;
-};
 
 class ScenarioRunner {
 public:

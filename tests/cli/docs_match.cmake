@@ -1,6 +1,7 @@
 # The docs name what the code has: every option of `turret-rally --help` has a row in the README's
-# option table and every row is a real option; every verb the scenario runner knows has a row in
-# docs/SCENARIOS.md's verb table (and in the garbage test's verb list) and every row is a real verb;
+# option table and every row is a real option; every verb of the command table, with its arguments
+# as `turret-rally --help-scenario` writes them, has a span in docs/SCENARIOS.md's verb table and
+# every span there is a real verb with those arguments;
 # every folder of src/ and every file of scripts/ is in the README's Layout, and every folder the
 # Layout names exists. A failure names the missing item and the side it is missing on.
 # -DEXE=turret-rally -DSRC=source tree
@@ -46,43 +47,44 @@ missing_from(help_options readme_options "the README's option table (it is in --
 missing_from(readme_options help_options "turret-rally --help (the README's option table has it)")
 
 # --- scenario verbs -----------------------------------------------------------------------------
-file(READ "${SRC}/src/app/scenario_runner.cpp" runner)
-string(REGEX MATCHALL "verb == \"[a-z][a-z-]*\"" runner_verbs "${runner}")
-list(TRANSFORM runner_verbs REPLACE "^verb == \"([a-z-]+)\"$" "\\1")
-list(REMOVE_DUPLICATES runner_verbs)
-require_some(runner_verbs "verbs in the scenario runner")
+# The command table, as --help-scenario prints it: a usage line ("  set-int KEY N") starts each verb
+# of the first section; the recording lines follow under "Recording lines".
+execute_process(COMMAND "${EXE}" --help-scenario RESULT_VARIABLE code OUTPUT_VARIABLE reference ERROR_VARIABLE err)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "turret-rally --help-scenario exited ${code}:\n${reference}${err}")
+endif()
+string(FIND "${reference}" "\nRecording lines" recording_start)
+string(SUBSTRING "${reference}" 0 ${recording_start} script_reference)
+string(REGEX MATCHALL "\n  [a-z][^\n]*" table_usages "${script_reference}")
+list(TRANSFORM table_usages STRIP)
+require_some(table_usages "verbs in turret-rally --help-scenario")
 
-# The verb column holds one or more spans such as `set-int KEY N`, `set-string KEY TEXT`: the first
-# word of each span is a verb.
+# The verb column holds one or more spans such as `set-int KEY N`, `set-string KEY TEXT`: each is a
+# verb with its arguments, written as the table writes them (a `|` escaped in the doc's table).
 file(STRINGS "${SRC}/docs/SCENARIOS.md" scenario_lines)
 set(in_verbs FALSE)
-set(doc_verbs "")
+set(doc_usages "")
 foreach(line IN LISTS scenario_lines)
   if(line MATCHES "^## ")
     set(in_verbs FALSE)
     if(line STREQUAL "## Verbs")
       set(in_verbs TRUE)
     endif()
-  elseif(in_verbs AND line MATCHES "^\\| *(`[^|]*)\\|")
-    string(REGEX MATCHALL "`[a-z][a-z-]*" spans "${CMAKE_MATCH_1}")
-    list(TRANSFORM spans REPLACE "^`" "")
-    list(APPEND doc_verbs ${spans})
+  elseif(in_verbs)
+    # An escaped `|` inside a span is no column border: set it aside while the first column is cut.
+    string(REPLACE "\\|" "<bar>" line "${line}")
+    if(line MATCHES "^\\| *(`[^|]*)\\|")
+      string(REPLACE "<bar>" "|" column "${CMAKE_MATCH_1}")
+      string(REGEX MATCHALL "`[a-z][^`]*`" spans "${column}")
+      list(TRANSFORM spans REPLACE "`" "")
+      list(APPEND doc_usages ${spans})
+    endif()
   endif()
 endforeach()
-require_some(doc_verbs "rows in docs/SCENARIOS.md's verb table")
+require_some(doc_usages "rows in docs/SCENARIOS.md's verb table")
 
-missing_from(runner_verbs doc_verbs "docs/SCENARIOS.md's verb table (the runner knows it)")
-missing_from(doc_verbs runner_verbs "the scenario runner (docs/SCENARIOS.md's verb table has it)")
-
-file(READ "${SRC}/tests/app/scenario_garbage_test.cpp" garbage)
-string(REGEX MATCH "verbs\\[\\] = {[^}]*}" garbage_list "${garbage}")
-string(REGEX MATCHALL "\"[a-z][a-z-]*\"" garbage_verbs "${garbage_list}")
-list(TRANSFORM garbage_verbs REPLACE "\"" "")
-require_some(garbage_verbs "verbs in tests/app/scenario_garbage_test.cpp")
-# "dump" writes the file it is given, so the garbage test leaves it out on purpose.
-set(fuzzed_verbs ${runner_verbs})
-list(REMOVE_ITEM fuzzed_verbs dump)
-missing_from(fuzzed_verbs garbage_verbs "tests/app/scenario_garbage_test.cpp's verb list (the runner knows it)")
+missing_from(table_usages doc_usages "docs/SCENARIOS.md's verb table (turret-rally --help-scenario has it)")
+missing_from(doc_usages table_usages "turret-rally --help-scenario (docs/SCENARIOS.md's verb table has it)")
 
 # --- folders and scripts ------------------------------------------------------------------------
 string(REGEX MATCH "\n## Layout\n+```\n[^`]*```" layout "${readme}")

@@ -8,6 +8,13 @@
 #   level_fingers           headless --record: the first level driven by three fingers on the control
 #                           panel (one sliding off Left), a ROCKET tap, then paused and resumed by
 #                           finger taps on the pause button and on Resume
+# The last two were made by the build whose scenario runner and replay had their own parsers, before
+# the command table read both:
+#   menu_sliders_then_level     headless --record: both volume sliders and the fullscreen toggle of the
+#                               menu, the first level driven with keys, mouse, wheel and a finger on
+#                               the control panel, paused and resumed by Escape
+#   windowed_sliders_showcase   a windowed run's own last-run.txt (screen size included): the menu's
+#                               sliders, then the showcase with mouse, wheel and keys
 # -DEXE=turret-rally -DSRC=source tree -DWORK=scratch folder
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -55,3 +62,5 @@ replay(level_escape_pause Mode1 1 1)
 replay(car_shop_then_level MainMenu 1 0 total_coins=400 unlock_car1=1 Selected_Car=1)
 replay(windowed_escape_pause Mode1 1 1)
 replay(level_fingers Mode1 1 1)
+replay(menu_sliders_then_level Mode1 1 1)
+replay(windowed_sliders_showcase Showcase 0 0)

@@ -30,19 +30,6 @@ double refresh_rate(const GameWindow& window) {
     return default_refresh_hz;
 }
 
-ScriptInput window_script_input(eng::World& world) {
-    ScriptInput input;
-    auto* feed = world.system<eng::InputSystem>();
-    if (!feed) return input;
-    input.key = [feed](const std::string& key, bool down) {
-        if (down) feed->key_down(key);
-        else feed->key_up(key);
-    };
-    input.mouse = [feed](float dx, float dy) { feed->mouse_move(dx, dy); };
-    input.scroll = [feed](float delta) { feed->scroll(delta); };
-    return input;
-}
-
 }  // namespace
 
 int run_game_window(Game& game, const Options& options, const RunHooks& hooks) {
@@ -84,7 +71,7 @@ int run_game_window(Game& game, const Options& options, const RunHooks& hooks) {
     if (settings->setup_script) {
         // The script's frames are the window's frames, at the script's fixed rate, so what it
         // reaches is on screen when the countdown starts.
-        ScenarioRunner runner(world, options.fps, window_script_input(world));
+        ScenarioRunner runner(world, options.fps, ScriptInput::of(world));
         bool open = true;
         runner.set_frame_step([&](double seconds) {
             if (open) open = window->pump_events();
