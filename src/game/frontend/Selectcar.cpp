@@ -1,15 +1,12 @@
 #include "game/frontend/Selectcar.hpp"
 
-#include "game/frontend/coin_shop.hpp"
+#include "game/state/prefs_keys.hpp"
 #include "game/state/stored_index.hpp"
 #include "platform/class_state.hpp"
 #include "platform/registration.hpp"
 
 namespace {
-const coin_shop::Keys car_keys{&keys::unlock_car, keys::Selected_Car, "car"};
-
 void rule_palette(const Selectcar& shop, eng::Validation& v) {
-    coin_shop::check(shop, v);
     if (shop.carss.size() != shop.Cars.size())
         v.fail("carss needs one renderer per car (" + std::to_string(shop.Cars.size()) + "), has " +
                std::to_string(shop.carss.size()));
@@ -27,17 +24,14 @@ ENG_CLASS_STATE(Selectcar, {
 });
 
 ENG_TYPE(Selectcar,
-         coin_shop::register_fields(t);
+         t.base<CoinShop>();
          t.field("carss", &Selectcar::carss);
          t.field("selected_color", &Selectcar::selected_color);
          t.op("color_selected", &Selectcar::color_selected);
          t.op("quit_color_panel", &Selectcar::quit_color_panel);
          t.rule(rule_palette);)
 
-void Selectcar::start() { coin_shop::open(*this, car_keys); }
-void Selectcar::Next_car() { coin_shop::browse(*this, car_keys, +1); }
-void Selectcar::Previous_car() { coin_shop::browse(*this, car_keys, -1); }
-void Selectcar::Buy_Car() { coin_shop::buy(*this, car_keys); }
+Selectcar::Selectcar() : CoinShop({&keys::unlock_car, keys::Selected_Car, "car"}) {}
 
 void Selectcar::color_selected(int color_number) {
     yes_color = true;
