@@ -27,6 +27,10 @@ struct SequencePromise {
     SequenceState* state = nullptr;
     std::exception_ptr failure;
 
+    // A sequence's frame takes the storage of one that ended: a turret starts one every shot.
+    static void* operator new(std::size_t bytes) { return pool_allocate(bytes); }
+    static void operator delete(void* frame, std::size_t bytes) noexcept { pool_deallocate(frame, bytes); }
+
     Sequence get_return_object();
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }

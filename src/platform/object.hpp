@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/math.hpp"
+#include "platform/pool_allocator.hpp"
 
 namespace eng {
 
@@ -135,7 +136,7 @@ private:
 
     GameObject& owner_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    PooledVector<Transform*> children_;
     vec3 local_position_{0};
     quat local_rotation_{1, 0, 0, 0};
     vec3 local_scale_{1};
@@ -232,6 +233,9 @@ constexpr std::uint32_t callback_mask() {
 const TypeInfo& type_of(const std::type_info& cpp_type, const char* fallback_name);
 }  // namespace detail
 
+// An object's components, in the order they were added.
+using ComponentList = PooledVector<std::shared_ptr<Component>>;
+
 class GameObject : public std::enable_shared_from_this<GameObject> {
 public:
     GameObject(World& world, std::string name, std::uint64_t serial);
@@ -261,7 +265,8 @@ public:
 
     template <class T, class... Args>
     T& add_component(Args&&... args) {
-        auto component = std::make_shared<T>(std::forward<Args>(args)...);
+        // Pooled: a shot's sound or a hit's effect takes the storage a destroyed one left.
+        auto component = std::allocate_shared<T>(PoolAllocator<T>{}, std::forward<Args>(args)...);
         T& ref = *component;
         attach(std::move(component), detail::type_of(typeid(T), typeid(T).name()), detail::callback_mask<T>());
         return ref;
@@ -280,7 +285,7 @@ public:
     template <class T>
     std::vector<T*> get_components_in_children(bool include_inactive = false) const;
     Component* get_component(std::string_view type_name) const;
-    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
 
     // Calls the operation of that name, without argument, on every component of this object
     // whose type declares it. Does nothing on an inactive object or without receivers.
@@ -307,7 +312,7 @@ private:
     // The world's shared search result for this object's tag, once someone searched for it.
     detail::TagEntry* tag_entry_ = nullptr;
     Transform transform_;
-    std::vector<std::shared_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 template <class T>

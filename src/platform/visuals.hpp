@@ -162,7 +162,7 @@ public:
     // emit_at and emit_tracer calls that emitted (a full system takes none)
     int emissions() const { return emission_count_; }
     // The live particles, in world space.
-    const std::vector<Particle>& particles() const { return particles_; }
+    const PooledVector<Particle>& particles() const { return particles_; }
 
     void on_enabled() override;
     void frame() override;
@@ -183,7 +183,7 @@ private:
     float emit_debt_ = 0;
     int live_ = 0;
     std::uint64_t random_state_ = 0;
-    std::vector<Particle> particles_;
+    PooledVector<Particle> particles_;  // pooled: every hit's effect brings a fresh system
 };
 
 // The sky and the air of a scene: the window paints the sky from `horizon_color` to

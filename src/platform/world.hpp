@@ -138,6 +138,9 @@ public:
 
     // ---- objects ----
     GameObject& create_object(std::string name, Transform* parent = nullptr);
+    // The same, for a name the caller holds as text: a long name takes the storage that a
+    // destroyed object's name left, so objects made by the thousand cost no string each.
+    GameObject& create_object(const char* name, Transform* parent = nullptr);
     ObjectRef instantiate(const Template& tmpl);
     ObjectRef instantiate(const Template& tmpl, vec3 position, quat rotation);
     // Deferred to the end of the frame, or after `delay` seconds of scaled time.

@@ -66,7 +66,7 @@ private:
     struct Entry {
         std::weak_ptr<Component> alive;
         const AudioSource* source = nullptr;
-        std::vector<Voice> voices;
+        PooledVector<Voice> voices;
     };
     // A voice that ends, with the parameters its source asks for before the clip's limit.
     struct MixedVoice {
@@ -95,7 +95,8 @@ private:
     std::vector<Entry> entries_;
     // Where each source's entry sits in entries_: every shot starts a sound, and a search of
     // every sounding source per start would grow with the battle.
-    std::unordered_map<const AudioSource*, std::size_t> entry_index_;
+    // Pooled, since a shot's sound comes and goes in a second.
+    PooledHashMap<const AudioSource*, std::size_t> entry_index_;
     vec3 listener_position_{0};
     quat listener_rotation_{1, 0, 0, 0};
     float listener_volume_ = 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio_backend.hpp"
+#include "platform/pool_allocator.hpp"
 #include "silent_backend.hpp"
 
 namespace eng {
@@ -41,7 +42,7 @@ private:
     std::string device_name_;
     // Buffers live as long as the backend; the clip pointer keeps its samples alive too.
     std::map<const AudioClip*, std::pair<ClipRef, unsigned>> buffers_;
-    std::unordered_map<VoiceId, unsigned> sources_;
+    PooledHashMap<VoiceId, unsigned> sources_;  // a voice per shot: pooled
     SilentBackend clock_;           // the voices as the game sees them
     std::vector<unsigned> ending_;  // sources of voices over on the clock, let to finish their last samples
 };

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "audio_backend.hpp"
+#include "platform/pool_allocator.hpp"
 
 namespace eng {
 
@@ -27,7 +28,7 @@ private:
         float offset = 0;
         bool playing = true;
     };
-    std::unordered_map<VoiceId, Voice> voices_;
+    PooledHashMap<VoiceId, Voice> voices_;  // a voice per shot: pooled
     VoiceId next_ = 1;
     bool paused_ = false;
 };

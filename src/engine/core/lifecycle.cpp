@@ -108,12 +108,15 @@ void World::Impl::run_starts() {
     // Starts that queue more starts (a start that instantiates) run in the same pass, as a
     // batch of their own after the batch that queued them.
     while (!start_queue.empty()) {
-        std::vector<std::pair<int, std::shared_ptr<Component>>> batch;
+        PooledVector<std::pair<int, std::shared_ptr<Component>>> batch;
         batch.reserve(start_queue.size());
         for (auto& weak : start_queue)
             if (auto c = weak.lock()) batch.emplace_back(c->type_ ? c->type_->start_order : 0, std::move(c));
         start_queue.clear();
-        std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto earlier = [](const auto& a, const auto& b) { return a.first < b.first; };
+        // A stable sort takes a buffer from the heap; a batch already in order (a shot's one
+        // sound) needs none.
+        if (!std::is_sorted(batch.begin(), batch.end(), earlier)) std::stable_sort(batch.begin(), batch.end(), earlier);
         for (auto& entry : batch) {
             auto& c = entry.second;  // a plain reference: clang 14 lambdas cannot capture structured bindings
             c->start_queued_ = false;
@@ -157,7 +160,7 @@ void World::Impl::destroy_component_now(Component& c) {
 void World::Impl::destroy_now(GameObject& object) {
     if (object.destroyed_) return;
     if (object.active_in_hierarchy_) deactivate_tree(object);
-    std::vector<GameObject*> tree{&object};
+    PooledVector<GameObject*> tree{&object};
     for (std::size_t i = 0; i < tree.size(); ++i)
         for (Transform* child : tree[i]->transform_.children_) tree.push_back(&child->game_object());
     for (GameObject* o : tree) {
@@ -215,6 +218,11 @@ void World::Impl::compact() {
     // Destroyed objects read as destroyed to every search; they leave the list in batches.
     if (dead_objects > 0 && (dead_objects * 4 >= w.objects_.size() + 64 || dead_objects >= 1024)) {
         auto& objs = w.objects_;
+        for (auto& o : objs)
+            // Only the list holds it: the object goes now, and its long name is kept for the next.
+            if (o->destroyed_ && o.use_count() == 1 && o->name_.capacity() > std::string().capacity() &&
+                spare_names.size() < spare_name_limit)
+                spare_names.push_back(std::move(o->name_));
         objs.erase(std::remove_if(objs.begin(), objs.end(), [](auto& o) { return o->destroyed_; }), objs.end());
         dead_objects = 0;
     }

@@ -19,7 +19,7 @@ void World::Impl::schedule_call(Component& target, std::string_view op, float de
         return;
     }
     double due = w.game_time_ + std::max(0.0f, delay);
-    calls.push_back({due, next_order++, target.weak_from_this(), std::string(op)});
+    calls.push_back({due, next_order++, target.weak_from_this(), info});
     std::push_heap(calls.begin(), calls.end(), DueLater<TimedCall>{});
 }
 
@@ -33,26 +33,24 @@ void World::Impl::run_due_calls() {
         if (call.cancelled) continue;
         auto target = call.target.lock();
         if (!target || target->destroyed_) continue;
-        const OperationInfo* op = target->type().find_operation(call.operation);
-        if (!op) continue;
-        guarded_call(target.get(), call.operation.c_str(), [&] { op->call(*target, OpArg{}); });
+        const OperationInfo* op = call.operation;
+        guarded_call(target.get(), op->name.c_str(), [&] { op->call(*target, OpArg{}); });
     }
 }
 
 // ---------------- sequences ----------------
 
 std::uint64_t World::Impl::start_sequence(Component& owner, std::coroutine_handle<detail::SequencePromise> h) {
-    auto state = std::make_unique<detail::SequenceState>();
     std::uint64_t id = next_sequence++;
-    state->id = id;
-    state->handle = h;
-    state->world = &w;
-    state->owner = &owner;
-    h.promise().state = state.get();
+    detail::SequenceState& state = sequences.try_emplace(id).first->second;
+    state.id = id;
+    state.handle = h;
+    state.world = &w;
+    state.owner = &owner;
+    h.promise().state = &state;
     auto& owned = sequences_of[&owner];
-    state->owner_slot = owned.size();
+    state.owner_slot = owned.size();
     owned.push_back(id);
-    sequences.emplace(id, std::move(state));
     resume_sequence(id);
     return id;
 }
@@ -60,7 +58,7 @@ std::uint64_t World::Impl::start_sequence(Component& owner, std::coroutine_handl
 void World::Impl::resume_sequence(std::uint64_t id) {
     auto it = sequences.find(id);
     if (it == sequences.end()) return;
-    detail::SequenceState& s = *it->second;
+    detail::SequenceState& s = it->second;
     if (s.cancelled || s.running) return;
     s.running = true;
     s.handle.resume();
@@ -77,8 +75,8 @@ void World::Impl::resume_sequence(std::uint64_t id) {
         // It may have been erased by a stop from inside its own body; look it up again.
         auto again = sequences.find(id);
         if (again == sequences.end()) return;
-        forget_owner_slot(*again->second);
-        again->second->handle.destroy();
+        forget_owner_slot(again->second);
+        again->second.handle.destroy();
         sequences.erase(again);
     }
 }
@@ -86,7 +84,7 @@ void World::Impl::resume_sequence(std::uint64_t id) {
 void World::Impl::stop_sequence(std::uint64_t id) {
     auto it = sequences.find(id);
     if (it == sequences.end()) return;
-    detail::SequenceState& s = *it->second;
+    detail::SequenceState& s = it->second;
     s.cancelled = true;
     if (s.running) return;  // freed when it next suspends
     forget_owner_slot(s);
@@ -101,7 +99,7 @@ void World::Impl::forget_owner_slot(const detail::SequenceState& s) {
     const std::uint64_t moved = owned.back();
     owned[s.owner_slot] = moved;
     owned.pop_back();
-    if (moved != s.id) sequences.at(moved)->owner_slot = s.owner_slot;
+    if (moved != s.id) sequences.at(moved).owner_slot = s.owner_slot;
 }
 
 void World::Impl::stop_sequences_of(const Component& owner) {
@@ -123,7 +121,7 @@ void World::Impl::run_due_sequences() {
     if (!frame_wakes.empty()) {
         // A frame wait asked for in this frame (by a frame callback or by a sequence resumed
         // just now) is due in the next one.
-        auto due = std::move(frame_wakes);
+        auto due = std::move(frame_wakes);  // pooled: the storage goes back for the next frame's
         frame_wakes.clear();
         for (auto& [asked_in_frame, id] : due) {
             if (asked_in_frame < w.frame_count_)
@@ -162,12 +160,12 @@ void Behaviour::invoke(std::string_view operation, float delay) {
 
 void Behaviour::cancel_invoke(std::string_view operation) {
     for (auto& call : WorldAccess::impl(world()).calls)
-        if (call.operation == operation && call.target.lock().get() == this) call.cancelled = true;
+        if (call.operation->name == operation && call.target.lock().get() == this) call.cancelled = true;
 }
 
 bool Behaviour::is_invoking(std::string_view operation) const {
     for (auto& call : WorldAccess::impl(world()).calls)
-        if (!call.cancelled && call.operation == operation && call.target.lock().get() == this) return true;
+        if (!call.cancelled && call.operation->name == operation && call.target.lock().get() == this) return true;
     return false;
 }
 

@@ -13,7 +13,7 @@ World::World() : impl_(std::make_unique<Impl>(*this)) {}
 World::~World() {
     // Tear down without callbacks into behaviours of a world that is going away.
     for (auto& [id, s] : impl_->sequences)
-        if (s->handle) s->handle.destroy();
+        if (s.handle) s.handle.destroy();
     impl_->sequences.clear();
     for (auto& list : impl_->lists) list.slots.clear();
     impl_->joining.clear();
@@ -28,8 +28,19 @@ World::~World() {
 
 // ---------------- objects ----------------
 
+GameObject& World::create_object(const char* name, Transform* parent) {
+    const std::size_t length = std::char_traits<char>::length(name);
+    auto& spare = impl_->spare_names;
+    if (length <= std::string().capacity() || spare.empty()) return create_object(std::string(name, length), parent);
+    std::string reused = std::move(spare.back());
+    spare.pop_back();
+    reused.assign(name, length);
+    return create_object(std::move(reused), parent);
+}
+
 GameObject& World::create_object(std::string name, Transform* parent) {
-    auto object = std::make_shared<GameObject>(*this, std::move(name), impl_->next_serial++);
+    // Pooled: a destroyed object's storage serves the next one.
+    auto object = std::allocate_shared<GameObject>(PoolAllocator<GameObject>{}, *this, std::move(name), impl_->next_serial++);
     GameObject& ref = *object;
     objects_.push_back(std::move(object));
     if (impl_->batch_depth > 0) {
@@ -61,7 +72,7 @@ World::CreationBatch::~CreationBatch() {
     for (auto& weak : batch)
         if (auto o = weak.lock()) o->awaiting_batch_ = false;
     // Link from the top of each new tree down, in creation order. A set keeps big scenes linear.
-    std::unordered_set<const Transform*> new_transforms;
+    PooledHashSet<const Transform*> new_transforms;
     for (auto& weak : batch)
         if (auto o = weak.lock()) new_transforms.insert(&o->transform_);
     for (auto& weak : batch) {

@@ -89,7 +89,7 @@ private:
     static constexpr std::size_t max_lanes = 8;
     struct Lane {
         float delay;
-        std::deque<Entry> entries;
+        PooledDeque<Entry> entries;
     };
     std::vector<Lane> lanes_;
     std::priority_queue<Entry, std::vector<Entry>, DueLater<Entry>> others_;
@@ -121,13 +121,13 @@ struct World::Impl {
     // Objects whose destroyed components leave their component list at the next compact().
     std::vector<GameObject*> objects_with_dead_components;
     std::size_t dead_objects = 0;
-    std::vector<std::weak_ptr<Component>> start_queue;
+    PooledVector<std::weak_ptr<Component>> start_queue;
 
     struct TimedCall {
         double due;
         std::uint64_t order;
         std::weak_ptr<Component> target;
-        std::string operation;
+        const OperationInfo* operation;  // the registry's, so a call builds no string
         bool cancelled = false;
     };
     std::vector<TimedCall> calls;  // a heap under DueLater
@@ -138,17 +138,18 @@ struct World::Impl {
         std::uint64_t sequence;
     };
     std::priority_queue<Wake, std::vector<Wake>, DueLater<Wake>> wakes;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> frame_wakes;  // (frame asked in, sequence)
-    std::unordered_map<std::uint64_t, std::unique_ptr<detail::SequenceState>> sequences;
-    std::unordered_map<const Component*, std::vector<std::uint64_t>> sequences_of;
+    PooledVector<std::pair<std::uint64_t, std::uint64_t>> frame_wakes;  // (frame asked in, sequence)
+    // A node's state keeps its address while it lives: its coroutine's promise points at it.
+    PooledHashMap<std::uint64_t, detail::SequenceState> sequences;
+    PooledHashMap<const Component*, PooledVector<std::uint64_t>> sequences_of;
 
     DelayedDestroys delayed_destroys;
-    std::vector<std::weak_ptr<GameObject>> pending_object_destroys;
-    std::vector<std::weak_ptr<Component>> pending_component_destroys;
+    PooledVector<std::weak_ptr<GameObject>> pending_object_destroys;
+    PooledVector<std::weak_ptr<Component>> pending_component_destroys;
 
     int batch_depth = 0;
-    std::vector<std::weak_ptr<GameObject>> batch_objects;
-    std::vector<std::weak_ptr<Component>> batch_components;  // added to live objects in a batch
+    PooledVector<std::weak_ptr<GameObject>> batch_objects;
+    PooledVector<std::weak_ptr<Component>> batch_components;  // added to live objects in a batch
 
     // Shared tag searches, by tag; an entry lives as long as the world.
     // Looked up by string_view, so a search by tag builds no string.
@@ -165,6 +166,11 @@ struct World::Impl {
 
     std::shared_ptr<SceneSource> scene_source;
     std::shared_ptr<Store> store;
+
+    // Long names of objects gone, whose storage the next object of a name as long takes, so
+    // a shot's "ShootAudioObject" costs no allocation of its own.
+    std::vector<std::string> spare_names;
+    static constexpr std::size_t spare_name_limit = 4096;
 
     std::uint64_t next_serial = 1;
     std::uint64_t next_order = 1;

@@ -59,8 +59,8 @@ struct PendingComponent {
 };
 
 void create_tree(World& world, const ObjectNode& node, Transform* parent, BuildContext& ctx, BuiltTree& tree,
-                 std::vector<PendingComponent>& pending) {
-    GameObject& object = world.create_object(node.name, parent);
+                 PooledVector<PendingComponent>& pending) {
+    GameObject& object = world.create_object(node.name.c_str(), parent);
     object.set_tag(node.tag);
     object.set_active(node.active);
     Transform& t = object.transform();
@@ -126,7 +126,7 @@ BuiltTree build_document(World& world, const SceneDocument& doc, TemplateLibrary
                          std::vector<std::string>& errors) {
     BuiltTree tree;
     BuildContext ctx(templates, errors);
-    std::vector<PendingComponent> pending;
+    PooledVector<PendingComponent> pending;
     for (const ObjectNode& node : doc.objects) {
         create_tree(world, node, nullptr, ctx, tree, pending);
         if (inert) tree.roots.back()->set_active(false);

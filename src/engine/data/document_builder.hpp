@@ -19,10 +19,11 @@ public:
     virtual TemplateRef find_template(std::string_view name, std::vector<std::string>& errors) = 0;
 };
 
+// Pooled: a template is built for every hit's impact, and its lists go as soon as it stands.
 struct BuiltTree {
-    std::vector<GameObject*> roots;
-    std::vector<GameObject*> objects;        // parents before children
-    std::vector<const ObjectNode*> nodes;    // the node of each object
+    PooledVector<GameObject*> roots;
+    PooledVector<GameObject*> objects;        // parents before children
+    PooledVector<const ObjectNode*> nodes;    // the node of each object
 };
 
 // Creates every object and component first, then sets the fields, so references may point

@@ -689,7 +689,7 @@ void BulletPhysics::dispatch_trigger_entries() {
     }
 
     auto deliver = [](GameObject& receiver, Collider& with) {
-        std::vector<std::shared_ptr<Component>> components = receiver.components();
+        auto components = receiver.components();
         for (auto& c : components) {
             if (c->destroyed() || !c->is_active_and_enabled()) continue;
             try {

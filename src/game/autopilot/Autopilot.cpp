@@ -4,6 +4,7 @@
 
 #include "game/flow/GamePlayController.hpp"
 #include "game/flow/checkpoint.hpp"
+#include "platform/enabled_list.hpp"
 #include "platform/navigation.hpp"
 #include "platform/registration.hpp"
 #include "platform/vehicles.hpp"
@@ -16,17 +17,22 @@ constexpr const char* enemy_tag = "Enemy";
 eng::GameObject* Autopilot::choose_target(const eng::vec3& from) const {
     eng::GameObject* best = nullptr;
     float best_distance = std::numeric_limits<float>::max();
+    // Among equals the one created first, as a walk in creation order would keep it.
     auto closer = [&](eng::GameObject& candidate) {
         float d = eng::math::distance(from, candidate.transform().position());
-        if (d < best_distance) {
+        if (d < best_distance || (d == best_distance && best && candidate.serial() < best->serial())) {
             best_distance = d;
             best = &candidate;
         }
     };
     // Only the next trigger of a chain is open at a time; a failure trigger is never a goal.
-    for (auto* open : checkpoint::enabled_in(world())) closer(open->game_object());
+    // Asked every frame: the lists are walked where they stand, nothing is copied.
+    for (checkpoint* open : eng::EnabledList<checkpoint>::of(world()))
+        if (open->is_active_and_enabled()) closer(open->game_object());
     if (best) return best;
-    for (auto* enemy : world().find_all_with_tag(enemy_tag)) closer(*enemy);
+    if (eng::TaggedList enemies = world().tagged(enemy_tag))
+        for (std::size_t i = 0; i < enemies->size(); ++i)
+            if (eng::GameObject* enemy = (*enemies)[i]) closer(*enemy);
     return best;
 }
 

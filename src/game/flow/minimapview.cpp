@@ -88,11 +88,14 @@ void minimapview::late_frame() {
     if (!road_points.empty() && !player) centre = road_points.front();
     for (std::size_t i = 0; i < road_dots_.size() && i < road_points.size(); ++i)
         if (road_dots_[i]) place(*road_dots_[i], road_points[i], centre);
-    std::vector<eng::GameObject*> enemies = world().find_all_with_tag("Enemy");
+    // The world's shared list: a search per frame would build a fresh one every time.
+    const eng::TaggedList enemies = world().tagged("Enemy");
+    const std::size_t enemy_count = enemies ? enemies->size() : 0;
     for (std::size_t i = 0; i < enemy_dots_.size(); ++i) {
         if (!enemy_dots_[i]) continue;
-        if (i < enemies.size())
-            place(*enemy_dots_[i], enemies[i]->transform().position(), centre);
+        eng::GameObject* enemy = i < enemy_count ? (*enemies)[i] : nullptr;
+        if (enemy)
+            place(*enemy_dots_[i], enemy->transform().position(), centre);
         else if (enemy_dots_[i]->game_object().active_self())
             enemy_dots_[i]->game_object().set_active(false);
     }
