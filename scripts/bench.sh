@@ -75,6 +75,10 @@ window_mean=$(frame_stat "$out/window.summary.txt" mean)
 over16=$(field "$out/window.summary.txt" "over 16.7 ms" 1)
 memory=$(field "$out/mode1.summary.txt" "peak memory" 1)
 heavy_memory=$(field "$out/heavy.summary.txt" "peak memory" 1)
+# Allocations per frame once the level has played 10 s ("n/a" from a build that does not count).
+settled_allocations=$(awk 'match($0, /after the first 10 s mean [0-9.]+/) { s = substr($0, RSTART, RLENGTH); sub(/.* /, "", s); print s; exit }' \
+  "$out/heavy.summary.txt")
+settled_allocations=${settled_allocations:-n/a}
 # Per unit in processor time, which a busy machine disturbs least.
 heavy_cpu=$(frame_stat "$out/heavy.summary.txt" mean "frame cpu ms")
 per_car=$(awk -v a="$heavy_cpu" -v b="$(frame_stat "$out/no-cars.summary.txt" mean "frame cpu ms")" -v n="$cars" \
@@ -95,7 +99,10 @@ printf '  windowed frames over 16.7 ms     %8s     target < 1%% (steady at 60 fp
 awk -v m="$window_mean" 'BEGIN { printf "  windowed uncapped rate           %8.1f fps\n", (m > 0 ? 1000 / m : 0) }'
 check "gameplay peak memory" "x <= 150" "$memory"
 printf '  peak memory, Mode1 first entry   %8s MB   target <= 150 MB                   %s\n' "$memory" "$v"
-printf '  peak memory, heavy level         %8s MB\n' "$heavy_memory"
+check "heavy level peak memory" "x <= 60" "$heavy_memory"
+printf '  peak memory, heavy level         %8s MB   target <= 60 MB (headless)         %s\n' "$heavy_memory" "$v"
+check "heavy level allocations per frame" "x != \"n/a\" && x <= 5" "$settled_allocations"
+printf '  allocations per frame, heavy     %8s      target <= 5 after the first 10 s  %s\n' "$settled_allocations" "$v"
 echo "  CSVs and summaries: $out"
 
 # Every benchmark runs even when an earlier one misses its target; the exit status tells. Each

@@ -127,8 +127,14 @@ bool BenchmarkReport::write(const std::filesystem::path& csv, std::ostream& out,
         // The second half: the level under way, its first spawns and caches behind it.
         std::vector<double> later(per_frame.begin() + static_cast<std::ptrdiff_t>(per_frame.size() / 2), per_frame.end());
         const FrameSummary a = summarize_frames(per_frame), l = summarize_frames(later);
-        allocation_line = fmt::format("  allocations       per frame mean {:.1f}  p50 {:.0f}  p99 {:.0f}  max {:.0f}; second half mean {:.1f}\n",
-                                      a.mean_ms, a.p50_ms, a.p99_ms, a.max_ms, l.mean_ms);
+        std::string settled = fmt::format("; none past the first {:.0f} s", settled_seconds);
+        if (settled_from_) {
+            const FrameSummary s = summarize_frames(
+                std::vector<double>(per_frame.begin() + static_cast<std::ptrdiff_t>(*settled_from_), per_frame.end()));
+            settled = fmt::format("; after the first {:.0f} s mean {:.2f}  max {:.0f}", settled_seconds, s.mean_ms, s.max_ms);
+        }
+        allocation_line = fmt::format("  allocations       per frame mean {:.1f}  p50 {:.0f}  p99 {:.0f}  max {:.0f}; second half mean {:.1f}{}\n",
+                                      a.mean_ms, a.p50_ms, a.p99_ms, a.max_ms, l.mean_ms, settled);
     }
     std::string summary = fmt::format(
         "benchmark {}:{} ({})\n"
@@ -217,6 +223,7 @@ int run_benchmark(const Options& options) {
         // One measured frame; false once the run is over: the result panel has frozen the level
         // for a few frames (so the report shows the result screen too, without idling long).
         std::uint64_t allocations_before = AllocationCount::now();
+        double played_seconds = 0;  // game played, at the frame rate asked for (headless) or as run
         auto measured = [&](double seconds, std::optional<double> cpu) {
             // Read first, so the report's own bookkeeping is not counted as the frame's.
             const std::uint64_t allocations = AllocationCount::now() - allocations_before;
@@ -224,7 +231,7 @@ int run_benchmark(const Options& options) {
                 report.frame(seconds, *cpu);
             else
                 report.frame(seconds);
-            if (AllocationCount::counting) report.frame_allocations(allocations);
+            if (AllocationCount::counting) report.frame_allocations(allocations, played_seconds);
             allocations_before = AllocationCount::now();
             frozen_frames = world.time_scale() == 0 ? frozen_frames + 1 : 0;
             return frozen_frames < frames_after_end && !world.quit_requested();
@@ -232,6 +239,7 @@ int run_benchmark(const Options& options) {
         if (options.headless) {
             const long long max_frames = std::llround(limit * options.fps);
             for (long long f = 0; f < max_frames; ++f) {
+                played_seconds = static_cast<double>(f + 1) / options.fps;
                 allocations_before = AllocationCount::now();
                 auto started = clock::now();
                 const double cpu_started = thread_cpu_seconds();
@@ -248,6 +256,7 @@ int run_benchmark(const Options& options) {
             double played = 0;
             hooks.frame_done = [&](double seconds) {
                 played += seconds;
+                played_seconds = played;
                 return measured(seconds, std::nullopt) && played < limit;
             };
             Options window_options = run_options;

@@ -46,7 +46,13 @@ public:
         cpu_ms_.push_back(cpu_seconds * 1000);
     }
     // Heap allocations of each frame, in step with the frames (when the build counts them).
-    void frame_allocations(std::uint64_t count) { allocations_.push_back(count); }
+    // `played_seconds`: game played up to the end of that frame, so the report can leave out the
+    // level's first seconds (its first volleys fill the pools that later ones reuse).
+    void frame_allocations(std::uint64_t count, double played_seconds) {
+        if (played_seconds > settled_seconds && !settled_from_) settled_from_ = allocations_.size();
+        allocations_.push_back(count);
+    }
+    static constexpr double settled_seconds = 10;
     void set_scene_load(double seconds, double navmesh_seconds, bool navmesh_baked) {
         scene_load_seconds_ = seconds;
         navmesh_seconds_ = navmesh_seconds;
@@ -63,6 +69,7 @@ private:
     std::vector<double> frame_ms_;
     std::vector<double> cpu_ms_;  // empty, or one per frame
     std::vector<std::uint64_t> allocations_;  // empty, or one per frame
+    std::optional<std::size_t> settled_from_;  // the first frame past settled_seconds
     double scene_load_seconds_ = 0, navmesh_seconds_ = 0;
     bool navmesh_baked_ = false;
     std::string renderer_ = "none (headless)";

@@ -26,7 +26,7 @@ if(NOT EXISTS "${WORK}/frames.summary.txt")
 endif()
 file(READ "${WORK}/frames.summary.txt" summary)
 foreach(line "benchmark Benchmark:1 \\(headless, 60 fps\\)" "frames +120" "frame time ms +mean [0-9.]+" "frame cpu ms +mean [0-9.]+"
-             "allocations +per frame mean [0-9.]+  p50 [0-9]+  p99 [0-9]+  max [0-9]+; second half mean [0-9.]+" "peak memory +[0-9.]+ MB"
+             "allocations +per frame mean [0-9.]+  p50 [0-9]+  p99 [0-9]+  max [0-9]+; second half mean [0-9.]+; (after the first 10 s mean [0-9.]+  max [0-9]+|none past the first 10 s)" "peak memory +[0-9.]+ MB"
              "navigation mesh [0-9.]+ ms \\(read, not baked\\)" "renderer +none \\(headless\\)")
   if(NOT summary MATCHES "${line}")
     message(FATAL_ERROR "the summary lacks \"${line}\":\n${summary}")
