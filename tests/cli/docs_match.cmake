@@ -3,7 +3,8 @@
 # as `turret-rally --help-scenario` writes them, has a span in docs/SCENARIOS.md's verb table and
 # every span there is a real verb with those arguments;
 # every folder of src/ and every file of scripts/ is in the README's Layout, and every folder the
-# Layout names exists. A failure names the missing item and the side it is missing on.
+# Layout names exists; docs/MODELS.md names every model, texture and effect template of the assets and
+# nothing else. A failure names the missing item and the side it is missing on.
 # -DEXE=turret-rally -DSRC=source tree
 cmake_policy(SET CMP0057 NEW)
 set(problems "")
@@ -144,6 +145,58 @@ string(REGEX MATCHALL "[a-z_-]+\\.(sh|py)" named_scripts "${text}")
 file(GLOB scripts RELATIVE "${SRC}/scripts" "${SRC}/scripts/*.sh" "${SRC}/scripts/*.py")
 missing_from(scripts named_scripts "the README's Layout under scripts/ (it is a script there)")
 missing_from(named_scripts scripts "scripts/ (the README's Layout names it)")
+
+# --- models, textures and effects ---------------------------------------------------------------
+# docs/MODELS.md's model table names every assets/models/*.obj, its texture list every picture of
+# assets/models/textures/, and its effect table every Fx* template; each name there is a real file.
+file(READ "${SRC}/docs/MODELS.md" models_doc)
+
+# The backticked names of the first column of the table under `header`.
+function(table_names header out)
+  string(FIND "${models_doc}" "${header}" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "docs/MODELS.md has no table \"${header}\"")
+  endif()
+  string(SUBSTRING "${models_doc}" ${start} -1 rest)
+  string(FIND "${rest}" "\n\n" end)
+  string(SUBSTRING "${rest}" 0 ${end} table)
+  string(REGEX MATCHALL "\n\\| [^|]*" cells "${table}")
+  set(names "")
+  foreach(cell IN LISTS cells)
+    string(REGEX MATCHALL "`[A-Za-z_]+`" found "${cell}")
+    list(TRANSFORM found REPLACE "`" "")
+    list(APPEND names ${found})
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# The stems of the files matching `pattern` under `dir`.
+function(file_stems dir pattern out)
+  file(GLOB found RELATIVE "${SRC}/${dir}" "${SRC}/${dir}/${pattern}")
+  list(TRANSFORM found REPLACE "\\.[a-z]+$" "")
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+table_names("| Models | Notes |" doc_models)
+require_some(doc_models "models in docs/MODELS.md's table")
+file_stems(assets/models "*.obj" model_files)
+missing_from(model_files doc_models "docs/MODELS.md's model table (assets/models has it)")
+missing_from(doc_models model_files "assets/models (docs/MODELS.md's model table names it)")
+
+string(REGEX MATCH "Textures: [^.]*\\." texture_line "${models_doc}")
+string(REGEX MATCHALL "`[a-z_]+`" doc_textures "${texture_line}")
+list(TRANSFORM doc_textures REPLACE "`" "")
+require_some(doc_textures "textures in docs/MODELS.md's \"Textures:\" list")
+file_stems(assets/models/textures "*.png" texture_files)
+missing_from(texture_files doc_textures "docs/MODELS.md's texture list (assets/models/textures has it)")
+missing_from(doc_textures texture_files "assets/models/textures (docs/MODELS.md's texture list names it)")
+
+table_names("| Template | What it is |" doc_effects)
+require_some(doc_effects "templates in docs/MODELS.md's effect table")
+file_stems(assets/templates "*.json" template_files)
+file_stems(assets/templates "Fx*.json" effect_files)
+missing_from(effect_files doc_effects "docs/MODELS.md's effect table (it is an Fx template)")
+missing_from(doc_effects template_files "assets/templates (docs/MODELS.md's effect table names it)")
 
 if(NOT problems STREQUAL "")
   message(FATAL_ERROR "the docs and the code disagree:${problems}")

@@ -93,3 +93,14 @@ run_game(2 --replay "${WORK}/damaged.txt")
 if(NOT last_output MATCHES "damaged.txt:21:")
   message(FATAL_ERROR "a damaged recording was not refused at its line:\n${last_output}")
 endif()
+
+# Recording a script whose verbs change the world past the player's input says so for each such
+# line, and for no other.
+file(WRITE "${WORK}/by-hand.txt" "wait 0.1\nset-int total_coins 5\nkey escape\nteleport Canvas 0 0 0\n")
+file(REMOVE_RECURSE "${WORK}/by-hand-data")
+run_game(0 --headless --data-dir "${WORK}/by-hand-data" --script "${WORK}/by-hand.txt" --record "${WORK}/by-hand-run.txt")
+string(REGEX MATCHALL "by-hand.txt:[0-9]+: \"[a-z-]+\" is not player input" warned "${last_output}")
+string(REGEX REPLACE "[^;]*by-hand.txt:([0-9]+): \"([a-z-]+)\"[^;]*" "\\1 \\2" warned "${warned}")
+if(NOT warned STREQUAL "2 set-int;4 teleport")
+  message(FATAL_ERROR "recording a script warned of [${warned}], not of lines 2 (set-int) and 4 (teleport):\n${last_output}")
+endif()
