@@ -260,6 +260,53 @@ void warn_of_unrecorded_verbs(const std::filesystem::path& script) {
     }
 }
 
+void restore_saved_game(eng::World& world, const Recording& recording) {
+    for (const auto& entry : recording.saved_game) {
+        if (const int* i = std::get_if<int>(&entry.value))
+            world.store().set_int(entry.key, *i);
+        else
+            world.store().set_string(entry.key, std::get<std::string>(entry.value));
+    }
+}
+
+// Feeds a frame's events as the player did; false, said on stderr, when the replay has left the
+// recorded run (a widget gone or not pressable).
+bool feed_events(eng::World& world, const std::vector<Recording::Event>& events, CausedPressFilter* caused_presses,
+                 const std::filesystem::path& file) {
+    std::string error;
+    for (const auto& event : events) {
+        if (caused_presses && caused_presses->skips(event.text)) continue;
+        if (!apply_recorded_event(world, event.text, error)) {
+            std::cerr << fmt::format("{}:{}: the replay left the recorded run: {}\n", file.string(), event.line, error);
+            return false;
+        }
+    }
+    if (caused_presses) caused_presses->frame_fed();
+    return true;
+}
+
+// The recorded run in a fresh game: saved game, boot, then each frame's events and its step.
+int replay_in(Game& game, const Recording& recording, const Options& options) {
+    eng::World& world = game.world();
+    restore_saved_game(world, recording);
+    auto caused_presses = CausedPressFilter::attach(world, recording);
+    if (!game.boot()) return 2;
+    int code = 0;
+    for (const auto& frame : recording.frames) {
+        if (!feed_events(world, frame.events, caused_presses.get(), *options.replay)) {
+            code = 1;
+            break;
+        }
+        world.step(frame.seconds);
+    }
+    if (code == 0 && !feed_events(world, recording.after_last_frame, caused_presses.get(), *options.replay)) code = 1;
+    if (!recording.complete && code == 0)
+        std::cerr << fmt::format("{}: the recorded run ended without closing (a crash?): replayed its {} whole frames\n",
+                                 options.replay->string(), recording.frames.size());
+    if (!write_dump_if_asked(game, options)) code = 1;
+    return code;
+}
+
 int run_replay(const Options& options) {
     std::string error;
     auto recording = read_recording(*options.replay, error);
@@ -279,40 +326,9 @@ int run_replay(const Options& options) {
     int code = 0;
     {
         Game game(run_options);
-        eng::World& world = game.world();
-        for (const auto& entry : recording->saved_game) {
-            if (const int* i = std::get_if<int>(&entry.value))
-                world.store().set_int(entry.key, *i);
-            else
-                world.store().set_string(entry.key, std::get<std::string>(entry.value));
-        }
-        auto caused_presses = CausedPressFilter::attach(world, *recording);
-        if (!game.boot()) return 2;
-        auto apply = [&](const std::vector<Recording::Event>& events) {
-            for (const auto& event : events) {
-                if (caused_presses && caused_presses->skips(event.text)) continue;
-                if (!apply_recorded_event(world, event.text, error)) {
-                    std::cerr << fmt::format("{}:{}: the replay left the recorded run: {}\n",
-                                             options.replay->string(), event.line, error);
-                    return false;
-                }
-            }
-            if (caused_presses) caused_presses->frame_fed();
-            return true;
-        };
-        for (const auto& frame : recording->frames) {
-            if (!apply(frame.events)) {
-                code = 1;
-                break;
-            }
-            world.step(frame.seconds);
-        }
-        if (code == 0 && !apply(recording->after_last_frame)) code = 1;
-        if (!recording->complete && code == 0)
-            std::cerr << fmt::format("{}: the recorded run ended without closing (a crash?): replayed its {} whole frames\n",
-                                     options.replay->string(), recording->frames.size());
-        if (!write_dump_if_asked(game, options)) code = 1;
+        code = replay_in(game, *recording, options);
     }
+    // The folder made for the replay goes, however the replay ended (a refused first scene too).
     std::error_code ec;
     if (made_dir) std::filesystem::remove_all(*dir, ec);
     return code;

@@ -104,3 +104,14 @@ string(REGEX REPLACE "[^;]*by-hand.txt:([0-9]+): \"([a-z-]+)\"[^;]*" "\\1 \\2" w
 if(NOT warned STREQUAL "2 set-int;4 teleport")
   message(FATAL_ERROR "recording a script warned of [${warned}], not of lines 2 (set-int) and 4 (teleport):\n${last_output}")
 endif()
+
+# A replay whose first scene cannot open stops with exit 2 and still removes the folder it made.
+file(REMOVE_RECURSE "${WORK}/tmp" "${WORK}/no-assets")
+file(MAKE_DIRECTORY "${WORK}/tmp" "${WORK}/no-assets")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "TMPDIR=${WORK}/tmp" "TR_ASSETS_DIR=${WORK}/no-assets"
+                        "${EXE}" --replay "${WORK}/run.txt"
+                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(GLOB left_behind "${WORK}/tmp/*")
+if(NOT code EQUAL 2 OR left_behind)
+  message(FATAL_ERROR "a replay with no scene to open exited ${code} (expected 2) and left [${left_behind}]:\n${out}${err}")
+endif()
