@@ -8,6 +8,7 @@
 
 #include "engine/data/json_scene_source.hpp"
 #include "platform/assets.hpp"
+#include "platform/file_source.hpp"
 #include "platform/log.hpp"
 
 namespace app {
@@ -21,9 +22,8 @@ int check_assets(const std::filesystem::path& assets_root, std::ostream& out) {
     auto source = std::make_shared<eng::data::JsonSceneSource>(assets_root);
     std::set<std::string> checked;
     for (const auto& scene : scenes) {
-        std::error_code ec;
         if (!checked.insert(scene).second || !eng::data::JsonSceneSource::valid_name(scene) ||
-            !std::filesystem::is_regular_file(assets_root / "scenes" / (scene + ".json"), ec))
+            !eng::asset_files()->is_file(assets_root / "scenes" / (scene + ".json")))
             continue;  // the build list's own problem, already named
         source->prepare(scene, errors);
     }

@@ -2,6 +2,8 @@
 // The persistent key-value store of the player's data: string keys to 32-bit integers or
 // strings. Every write is committed on its own unless it is part of a group.
 #include <filesystem>
+#include <optional>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,7 +73,14 @@ std::unique_ptr<Store> open_sqlite_store(const std::filesystem::path& file);
 // A store that lives in memory only, for tests and tools.
 std::unique_ptr<Store> make_memory_store();
 
-// The data directory: $XDG_DATA_HOME/<app>, else ~/.local/share/<app>.
+// The data directory: $XDG_DATA_HOME/<app> when that is an absolute path; with no XDG_DATA_HOME
+// at all, the folder the host keeps for the app (see set_pref_path_finder); else
+// ~/.local/share/<app>.
 std::filesystem::path default_data_dir(std::string_view app_name);
+
+// The host's folder for an app's own files (SDL_GetPrefPath: an app's files folder on a phone,
+// ~/.local/share/<app> on Linux), or none when it cannot give one. Null forgets the finder.
+using PrefPathFinder = std::function<std::optional<std::filesystem::path>(std::string_view app_name)>;
+void set_pref_path_finder(PrefPathFinder finder);
 
 }  // namespace eng

@@ -64,4 +64,38 @@ TEST(DefaultDataDir, WithoutHomeItStillNamesAnAbsoluteFolderOfTheApp) {
     EXPECT_EQ(dir.filename(), "turret-rally");
 }
 
+// The host's folder counts only where the environment names none: with no XDG_DATA_HOME at all.
+// A set one (even a relative or empty one, which still mean ~/.local/share) keeps today's folder.
+TEST(DefaultDataDir, TheHostsFolderIsUsedOnlyWithoutXdgDataHome) {
+    struct Case {
+        const char* name;
+        const char* xdg_data_home;
+        std::optional<std::filesystem::path> host;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no XDG_DATA_HOME: the host's folder", nullptr, "/data/app/files/turret-rally/", "/data/app/files/turret-rally"},
+        {"absolute XDG_DATA_HOME wins", "/srv/data", "/data/app/files/turret-rally/", "/srv/data/turret-rally"},
+        {"relative XDG_DATA_HOME keeps HOME's", "data", "/data/app/files/turret-rally/",
+         "/home/player/.local/share/turret-rally"},
+        {"empty XDG_DATA_HOME keeps HOME's", "", "/data/app/files/turret-rally/", "/home/player/.local/share/turret-rally"},
+        {"the host cannot tell", nullptr, std::nullopt, "/home/player/.local/share/turret-rally"},
+        {"the host's answer is relative", nullptr, "files/turret-rally", "/home/player/.local/share/turret-rally"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
+        ScopedEnv home("HOME", "/home/player");
+        std::string asked;
+        eng::set_pref_path_finder([&](std::string_view app) {
+            asked = app;
+            return c.host;
+        });
+        EXPECT_EQ(eng::default_data_dir("turret-rally"), std::filesystem::path(c.expected));
+        if (!c.xdg_data_home) EXPECT_EQ(asked, "turret-rally");
+        else EXPECT_EQ(asked, "") << "the host is not asked when XDG_DATA_HOME is set";
+    }
+    eng::set_pref_path_finder(nullptr);
+}
+
 }  // namespace

@@ -5,12 +5,70 @@
 #include <assimp/scene.h>
 #include <fmt/format.h>
 
+#include <assimp/IOStream.hpp>
+#include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/file_source.hpp"
 
 namespace app::window {
 
+namespace {
+
+// A model and the material file beside it are read through the asset source, as every other
+// asset is, so a model inside an app package loads the same way.
+class AssetStream : public Assimp::IOStream {
+public:
+    explicit AssetStream(std::string bytes) : bytes_(std::move(bytes)) {}
+    size_t Read(void* buffer, size_t size, size_t count) override {
+        if (size == 0) return 0;
+        const size_t whole = std::min(count, (bytes_.size() - at_) / size);
+        std::memcpy(buffer, bytes_.data() + at_, whole * size);
+        at_ += whole * size;
+        return whole;
+    }
+    size_t Write(const void*, size_t, size_t) override { return 0; }
+    aiReturn Seek(size_t offset, aiOrigin origin) override {
+        size_t to = offset;
+        if (origin == aiOrigin_CUR) to = at_ + offset;
+        else if (origin == aiOrigin_END) to = bytes_.size() + offset;
+        if (to > bytes_.size()) return aiReturn_FAILURE;
+        at_ = to;
+        return aiReturn_SUCCESS;
+    }
+    size_t Tell() const override { return at_; }
+    size_t FileSize() const override { return bytes_.size(); }
+    void Flush() override {}
+
+private:
+    std::string bytes_;
+    size_t at_ = 0;
+};
+
+class AssetFileSystem : public Assimp::IOSystem {
+public:
+    bool Exists(const char* file) const override { return files_->is_file(file); }
+    char getOsSeparator() const override { return '/'; }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        if (!mode || std::strchr(mode, 'w') || std::strchr(mode, 'a')) return nullptr;
+        std::string bytes, unread;
+        if (!files_->read(file, bytes, unread)) return nullptr;
+        return new AssetStream(std::move(bytes));
+    }
+    void Close(Assimp::IOStream* stream) override { delete stream; }
+
+private:
+    std::shared_ptr<const eng::FileSource> files_ = eng::asset_files();
+};
+
+}  // namespace
+
 bool load_model_file(const std::filesystem::path& file, ModelFile& out, std::string& error) {
     Assimp::Importer importer;
+    importer.SetIOHandler(new AssetFileSystem);  // the importer owns it
     // The files carry flat normals of their own; these steps only make sure of triangles and of
     // normals for a hand-made file without them. Node transforms are baked in, so a part placed
     // by a node lands where its file put it.

@@ -8,13 +8,20 @@
 #define STBI_NO_STDIO_WARNINGS
 #include <stb/stb_image.h>
 
+#include "platform/file_source.hpp"
 #include "platform/log.hpp"
 
 namespace app::window {
 
 bool read_picture(const std::filesystem::path& file, Picture& out, std::string& error) {
+    std::string bytes, unread;
+    if (!eng::asset_files()->read(file, bytes, unread)) {
+        error = fmt::format("{}: {}", file.filename().string(), unread);
+        return false;
+    }
     int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!pixels) {
         error = fmt::format("{}: {}", file.filename().string(), stbi_failure_reason());
         return false;

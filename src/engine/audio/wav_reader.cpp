@@ -1,3 +1,4 @@
+#include "platform/file_source.hpp"
 #include "wav_reader.hpp"
 
 #include <cstring>
@@ -13,12 +14,12 @@ std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[
 }  // namespace
 
 std::shared_ptr<AudioClip> WavReader::read(const std::filesystem::path& file, const std::string& shown, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text, unread;
+    if (!asset_files()->read(file, text, unread)) {
         error = shown + " is missing";
         return nullptr;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> bytes(text.begin(), text.end());
     auto fail = [&](const std::string& problem) -> std::shared_ptr<AudioClip> {
         error = shown + ": " + problem;
         return nullptr;

@@ -1,3 +1,4 @@
+#include "platform/file_source.hpp"
 #include "engine/data/json_scene_source.hpp"
 
 #include <fmt/format.h>
@@ -49,15 +50,14 @@ std::vector<const GameObject*> kept_alive_objects(const World* world) {
 std::vector<std::string> read_build_list_entries(const std::filesystem::path& assets_root,
                                                  const std::string& shown_root, std::vector<std::string>& errors) {
     std::string shown = shown_root + "/build_list.json";
-    std::ifstream in(assets_root / "build_list.json", std::ios::binary);
-    if (!in) {
+    const auto files = asset_files();
+    std::string text, unread;
+    if (!files->read(assets_root / "build_list.json", text, unread)) {
         errors.push_back(shown + ": cannot be read");
         return {};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     nlohmann::json j;
-    if (std::string error; !parse_json(text.str(), j, error)) {
+    if (std::string error; !parse_json(text, j, error)) {
         errors.push_back(fmt::format("{}: {}", shown, error));
         return {};
     }
@@ -74,14 +74,13 @@ std::vector<std::string> read_build_list_entries(const std::filesystem::path& as
             continue;
         }
         auto name = scenes[i].get<std::string>();
-        std::error_code ec;
         // Quoted as JSON, so a control character shows as its escape, never raw in the log.
         const std::string quoted = nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         if (!JsonSceneSource::valid_name(name))
             errors.push_back(fmt::format("{}: /scenes/{}: {} is not a usable scene name", shown, i, quoted));
         else if (std::find(names.begin(), names.end(), name) != names.end())
             errors.push_back(fmt::format("{}: /scenes/{}: {} is listed twice", shown, i, quoted));
-        else if (!std::filesystem::is_regular_file(assets_root / "scenes" / (name + ".json"), ec))
+        else if (!files->is_file(assets_root / "scenes" / (name + ".json")))
             errors.push_back(fmt::format("{}: /scenes/{}: there is no {}/scenes/{}.json", shown, i, shown_root, name));
         names.push_back(name);
     }
@@ -199,8 +198,7 @@ std::shared_ptr<const SceneDocument> JsonSceneSource::template_document(std::str
         why = fmt::format("templates form a cycle: {}{}", chain, name);
         return nullptr;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(root_ / "templates" / (std::string(name) + ".json"), ec)) {
+    if (!asset_files()->is_file(root_ / "templates" / (std::string(name) + ".json"))) {
         why = fmt::format("unknown template \"{}\" (there is no {})", name, template_file(name));
         return nullptr;
     }
@@ -214,9 +212,10 @@ std::shared_ptr<const SceneDocument> JsonSceneSource::template_document(std::str
 
 std::vector<std::string> JsonSceneSource::template_names() const {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (auto& entry : std::filesystem::directory_iterator(root_ / "templates", ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    for (const std::string& file : asset_files()->list(root_ / "templates")) {
+        const std::filesystem::path path(file);
+        if (path.extension() == ".json") names.push_back(path.stem().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

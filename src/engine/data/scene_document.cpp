@@ -1,3 +1,4 @@
+#include "platform/file_source.hpp"
 #include "engine/data/scene_document.hpp"
 
 #include <fmt/format.h>
@@ -458,14 +459,12 @@ bool parse_document(std::string file, std::string expected_name, DocumentKind ki
 bool read_document(const std::string& shown_file, const std::string& disk_file, std::string expected_name,
                    DocumentKind kind, SceneDocument& out, std::vector<std::string>& errors,
                    TemplateDocuments* templates) {
-    std::ifstream in(disk_file, std::ios::binary);
-    if (!in) {
+    std::string text, unread;
+    if (!asset_files()->read(disk_file, text, unread)) {
         errors.push_back(fmt::format("{}: cannot be read", shown_file));
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_document(shown_file, std::move(expected_name), kind, text.str(), out, errors, templates);
+    return parse_document(shown_file, std::move(expected_name), kind, text, out, errors, templates);
 }
 
 }  // namespace eng::data

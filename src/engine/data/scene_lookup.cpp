@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/data/json_scene_source.hpp"
+#include "platform/file_source.hpp"
 
 namespace eng::data {
 
@@ -24,11 +25,7 @@ BuildListScenes::BuildListScenes(SceneSource& source, const std::filesystem::pat
 
 BuildListScenes::FileStamp BuildListScenes::stamp(std::filesystem::path path) {
     FileStamp s;
-    std::error_code ec;
-    s.size = std::filesystem::file_size(path, ec);
-    if (!ec) s.written = std::filesystem::last_write_time(path, ec);
-    s.exists = !ec;
-    if (!s.exists) s.size = 0, s.written = {};
+    s.version = asset_files()->stamp(path);
     s.path = std::move(path);
     return s;
 }

@@ -2,11 +2,13 @@
 // The other scenes of the build list, built on demand for rules that compare scenes, and kept
 // for later checks while the build list and every listed scene file stay as they were.
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/file_source.hpp"
 #include "platform/validation.hpp"
 #include "platform/world.hpp"
 
@@ -39,9 +41,7 @@ private:
     // What each file looked like when the lookup was made: its size and write time, or absent.
     struct FileStamp {
         std::filesystem::path path;
-        bool exists = false;
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type written{};
+        std::optional<eng::FileStamp> version;  // none while the file is missing
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp stamp(std::filesystem::path path);

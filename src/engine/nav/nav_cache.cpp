@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "nav_geometry.hpp"
+#include "platform/file_source.hpp"
 
 namespace eng {
 
@@ -27,23 +28,33 @@ struct Header {
 };
 }  // namespace
 
+NavMeshCache::NavMeshCache(std::filesystem::path dir, std::shared_ptr<const FileSource> files)
+    : dir_(std::move(dir)), files_(files ? std::move(files) : std::make_shared<FolderFiles>()) {}
+
 std::filesystem::path NavMeshCache::file_for(std::uint64_t key) const {
     return dir_ / (nav_key_text(key) + ".navmesh");
 }
 
 std::optional<std::vector<unsigned char>> NavMeshCache::load(std::uint64_t key, std::string& problem) const {
     const auto file = file_for(key);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    std::string bytes, unread;
+    if (!files_->is_file(file) || !files_->read(file, bytes, unread)) return std::nullopt;
     Header h{};
-    in.read(reinterpret_cast<char*>(&h), sizeof h);
-    if (!in || std::memcmp(h.magic, magic, sizeof magic) != 0 || h.key != key || h.size > (1ull << 31)) {
+    if (bytes.size() < sizeof h) {
         problem = file.filename().string() + ": not a navigation mesh of this key";
         return std::nullopt;
     }
-    std::vector<unsigned char> tile(h.size);
-    in.read(reinterpret_cast<char*>(tile.data()), static_cast<std::streamsize>(tile.size()));
-    if (!in || checksum(tile) != h.checksum) {
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (std::memcmp(h.magic, magic, sizeof magic) != 0 || h.key != key || h.size > (1ull << 31)) {
+        problem = file.filename().string() + ": not a navigation mesh of this key";
+        return std::nullopt;
+    }
+    if (bytes.size() - sizeof h < h.size) {
+        problem = file.filename().string() + ": truncated or damaged";
+        return std::nullopt;
+    }
+    std::vector<unsigned char> tile(bytes.begin() + sizeof h, bytes.begin() + static_cast<std::ptrdiff_t>(sizeof h + h.size));
+    if (checksum(tile) != h.checksum) {
         problem = file.filename().string() + ": truncated or damaged";
         return std::nullopt;
     }

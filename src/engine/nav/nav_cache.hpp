@@ -3,15 +3,20 @@
 // geometry reads the mesh instead of baking it again.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace eng {
 
+class FileSource;
+
 class NavMeshCache {
 public:
-    explicit NavMeshCache(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    // The files are read through `files` (the asset source for the shipped meshes), else from
+    // the machine's folders; they are always written to the machine's folders.
+    explicit NavMeshCache(std::filesystem::path dir, std::shared_ptr<const FileSource> files = nullptr);
 
     std::filesystem::path file_for(std::uint64_t key) const;
     // Nothing when there is no file for the key; a damaged file reads as nothing and is
@@ -22,6 +27,7 @@ public:
 
 private:
     std::filesystem::path dir_;
+    std::shared_ptr<const FileSource> files_;
 };
 
 }  // namespace eng

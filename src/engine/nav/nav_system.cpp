@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nav_baker.hpp"
+#include "platform/file_source.hpp"
 #include "nav_cache.hpp"
 
 #include <chrono>
@@ -97,7 +98,7 @@ bool NavSystem::rebuild() {
     // The shipped meshes are read only: a damaged or missing one falls through to the cache.
     if (auto dir = shipped_dir(); !dir.empty()) {
         std::string problem;
-        if (auto tile = NavMeshCache(dir).load(key_, problem); tile && install_tile(*tile)) ++shipped_loads_;
+        if (auto tile = NavMeshCache(dir, asset_files()).load(key_, problem); tile && install_tile(*tile)) ++shipped_loads_;
     }
     std::optional<NavMeshCache> cache;
     if (!nav_ && !world_.data_dir().empty()) cache.emplace(world_.data_dir() / "navmesh");

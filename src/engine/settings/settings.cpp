@@ -1,3 +1,4 @@
+#include "platform/file_source.hpp"
 #include "platform/settings.hpp"
 
 #include <fmt/format.h>
@@ -20,16 +21,14 @@ void Settings::problem(std::string text) {
 }
 
 Settings Settings::from_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text, error;
+    if (!asset_files()->read(file, text, error)) {
         Settings s;
         s.origin_ = file.string();
         s.problem(fmt::format("{}: cannot open the settings file; every setting reads empty", s.origin_));
         return s;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return from_text(text.str(), file.string());
+    return from_text(text, file.string());
 }
 
 Settings Settings::from_text(std::string_view text, std::string origin) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 #include <spawn.h>
+
+#include <mutex>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -71,12 +73,33 @@ int spawn_and_reap(const std::string& program, const std::vector<std::string>& a
     return pid;
 }
 
+namespace {
+struct HostOpener {
+    std::mutex mutex;
+    ShellSystem::AddressOpener open;
+};
+HostOpener& host_opener() {
+    static HostOpener h;
+    return h;
+}
+}  // namespace
+
+void ShellSystem::set_host_opener(AddressOpener opener) {
+    auto& h = host_opener();
+    std::lock_guard lock(h.mutex);
+    h.open = std::move(opener);
+}
+
 ShellSystem::ShellSystem(World& world, bool launch_browser)
     : world_(world), launch_browser_(launch_browser), spawner_([](const std::string& program,
                                                                   const std::vector<std::string>& arguments,
                                                                   std::string& error) {
           return spawn_and_reap(program, arguments, error) > 0;
-      }) {}
+      }) {
+    auto& h = host_opener();
+    std::lock_guard lock(h.mutex);
+    host_opener_ = h.open;
+}
 
 bool ShellSystem::save_screenshot(std::string_view file_name) {
     if (auto problem = screenshot_name_problem(file_name); !problem.empty()) {
@@ -110,7 +133,9 @@ bool ShellSystem::open_url(std::string_view address) {
         return true;
     }
     std::string error;
-    if (!spawner_(opener, {std::string(address)}, error)) {
+    const bool started = host_opener_ ? host_opener_(std::string(address), error)
+                                      : spawner_(opener, {std::string(address)}, error);
+    if (!started) {
         Log::machine(LogLevel::error, fmt::format("address \"{}\" not opened: {}", address, error));
         return false;
     }

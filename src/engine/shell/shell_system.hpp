@@ -20,10 +20,22 @@ public:
     using Spawner = std::function<bool(const std::string& program, const std::vector<std::string>& arguments,
                                        std::string& error)>;
 
+    // Opens an address the scheme check let through, as the host does it (SDL_OpenURL); false
+    // with `error`.
+    using AddressOpener = std::function<bool(const std::string& address, std::string& error)>;
+
     ShellSystem(World& world, bool launch_browser);
 
+    // The host's way of opening addresses, for every shell made after; without one the shell
+    // starts `opener` itself. Null forgets it.
+    static void set_host_opener(AddressOpener opener);
+
     void set_frame_grabber(FrameGrabber grabber) { grabber_ = std::move(grabber); }
-    void set_spawner(Spawner spawner) { spawner_ = std::move(spawner); }
+    // A program to start in place of the host's opener (tests).
+    void set_spawner(Spawner spawner) {
+        spawner_ = std::move(spawner);
+        host_opener_ = nullptr;
+    }
     void set_launch_browser(bool on) { launch_browser_ = on; }
     bool launch_browser() const { return launch_browser_; }
 
@@ -43,6 +55,7 @@ private:
     bool launch_browser_;
     FrameGrabber grabber_;
     Spawner spawner_;
+    AddressOpener host_opener_;
     std::vector<std::string> opened_;
     std::vector<std::string> screenshots_;  // paths relative to the data directory
     int refused_ = 0;

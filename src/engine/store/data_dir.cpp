@@ -1,9 +1,11 @@
 // Where the player's data lives, following the XDG base directory rules: a relative
-// XDG_DATA_HOME is to be ignored, as is an empty one.
+// XDG_DATA_HOME is to be ignored, as is an empty one. Where the environment names no folder, the
+// host's own folder for the app (a phone has no HOME to speak of).
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/store.hpp"
@@ -23,13 +25,44 @@ std::filesystem::path home_dir() {
     return std::filesystem::temp_directory_path();
 }
 
+struct Finder {
+    std::mutex mutex;
+    PrefPathFinder find;
+};
+Finder& finder() {
+    static Finder f;
+    return f;
+}
+
 }  // namespace
+
+void set_pref_path_finder(PrefPathFinder find) {
+    auto& f = finder();
+    std::lock_guard lock(f.mutex);
+    f.find = std::move(find);
+}
 
 std::filesystem::path default_data_dir(std::string_view app_name) {
     const std::string app(app_name);
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) {
         std::filesystem::path base(xdg);
         if (base.is_absolute()) return base / app;
+    }
+    if (!xdg) {
+        PrefPathFinder find;
+        {
+            auto& f = finder();
+            std::lock_guard lock(f.mutex);
+            find = f.find;
+        }
+        if (find)
+            if (auto pref = find(app_name); pref && pref->is_absolute()) {
+                auto dir = pref->lexically_normal();
+                // "/home/player/.local/share/turret-rally/" names the folder, not a file in it.
+                if (!dir.has_filename()) dir = dir.parent_path();
+                return dir;
+            }
     }
     return home_dir() / ".local" / "share" / app;
 }

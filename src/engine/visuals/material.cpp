@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_source.hpp"
 #include "engine/data/json_reader.hpp"
 
 #include "platform/assets.hpp"
@@ -19,8 +20,7 @@ bool plain_name(std::string_view name) {
 }
 
 bool texture_exists(const std::filesystem::path& root, std::string_view name) {
-    std::error_code ec;
-    return plain_name(name) && std::filesystem::is_regular_file(root / "models" / "textures" / (std::string(name) + ".png"), ec);
+    return plain_name(name) && asset_files()->is_file(root / "models" / "textures" / (std::string(name) + ".png"));
 }
 
 std::shared_ptr<const void> load_material(const std::filesystem::path& root, std::string_view name,
@@ -31,15 +31,13 @@ std::shared_ptr<const void> load_material(const std::filesystem::path& root, std
     }
     const auto file = root / "materials" / (std::string(name) + ".json");
     const std::string shown = "assets/materials/" + std::string(name) + ".json";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text, unread;
+    if (!asset_files()->read(file, text, unread)) {
         error = "no material named \"" + std::string(name) + "\" (" + shown + " is missing)";
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     json data;
-    if (std::string problem; !data::parse_json(text.str(), data, problem)) {
+    if (std::string problem; !data::parse_json(text, data, problem)) {
         error = shown + ": " + problem;
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "platform/file_source.hpp"
 #include "platform/assets.hpp"
 #include "platform/registration.hpp"
 #include "platform/visuals.hpp"
@@ -17,8 +18,7 @@ bool MeshRenderer::model_exists(const std::filesystem::path& root, std::string_v
     if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
         name == "." || name == "..")
         return false;
-    std::error_code ec;
-    return std::filesystem::is_regular_file(root / "models" / (std::string(name) + ".obj"), ec);
+    return asset_files()->is_file(root / "models" / (std::string(name) + ".obj"));
 }
 
 MaterialRef MeshRenderer::material() const {
