@@ -188,12 +188,27 @@ std::pair<const Command*, CommandArgs> CommandTable::parse_recorded(std::string_
     return {command, CommandArgs(std::move(values))};
 }
 
+namespace {
+
+// The text in lines of at most `width` characters after `indent`, broken at spaces.
+void print_wrapped(std::ostream& out, std::string_view text, std::string_view indent, std::size_t width) {
+    while (!text.empty()) {
+        std::size_t cut = text.size() <= width ? text.size() : text.rfind(' ', width);
+        if (cut == std::string_view::npos || cut == 0) cut = std::min(text.find(' '), text.size());
+        out << indent << text.substr(0, cut) << "\n";
+        text = cut < text.size() ? text.substr(cut + 1) : std::string_view();
+    }
+}
+
+}  // namespace
+
 void CommandTable::print_reference(std::ostream& out) const {
     auto section = [&](Language language, const char* title) {
-        out << title << "\n";
+        print_wrapped(out, title, "", 100);
         for (const auto& command : commands_) {
             if (command.language != language) continue;
-            out << "\n  " << command.usage() << "\n      " << command.help << "\n";
+            out << "\n  " << command.usage() << "\n";
+            print_wrapped(out, command.help, "      ", 94);
             for (const auto& arg : command.args)
                 out << "      " << arg.name << ": " << describe(arg.kind) << (arg.optional ? " (optional)" : "") << "\n";
         }
