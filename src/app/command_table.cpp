@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <ostream>
+#include <stdexcept>
 
 #include "engine/input/input_system.hpp"
 #include "engine/ui/ui_pointers.hpp"
