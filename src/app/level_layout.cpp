@@ -6,11 +6,14 @@
 #include <set>
 
 #include "app/level_report.hpp"
+#include "game/combat/DamageManager.hpp"
 #include "game/flow/GamePlayController.hpp"
 #include "game/flow/checkpoint.hpp"
+#include "game/flow/checkpoint1.hpp"
 #include "game/flow/gp_manager.hpp"
 #include "game/flow/ins_enemy.hpp"
 #include "game/flow/ins_enemy1.hpp"
+#include "game/flow/levelgoal.hpp"
 #include "game/flow/leveltimer.hpp"
 #include "game/flow/minimapview.hpp"
 #include "platform/roads.hpp"
@@ -76,6 +79,25 @@ int count_enemies(const eng::Transform& t) {
     if (o.compare_tag("Enemy")) return 1;
     int count = o.get_component<ins_enemy>() || o.get_component<ins_enemy1>() ? 1 : 0;
     for (int i = 0; i < t.child_count(); ++i) count += count_enemies(t.child(i));
+    return count;
+}
+
+// Hit points of the enemies standing in the level from the start (spawned ones are not known
+// until a gate fires): how much shooting the level asks for.
+int placed_enemy_hit_points(const eng::Transform& t) {
+    const eng::GameObject& o = t.game_object();
+    if (o.compare_tag("Enemy")) {
+        const auto* damage = o.get_component<DamageManager>();
+        return damage ? damage->HP : 0;
+    }
+    int sum = 0;
+    for (int i = 0; i < t.child_count(); ++i) sum += placed_enemy_hit_points(t.child(i));
+    return sum;
+}
+
+int count_failure_gates(const eng::Transform& t) {
+    int count = t.game_object().get_component<checkpoint1>() ? 1 : 0;
+    for (int i = 0; i < t.child_count(); ++i) count += count_failure_gates(t.child(i));
     return count;
 }
 
@@ -157,10 +179,18 @@ std::optional<LevelLayout> measure_level_layout(const eng::World& world, int ind
     layout.checkpoint_climb = height_span(checkpoints);
     layout.checkpoints = static_cast<int>(checkpoints.size());
     layout.enemies = count_enemies(level->transform());
+    layout.enemy_hit_points = placed_enemy_hit_points(level->transform());
+    layout.failure_gates = count_failure_gates(level->transform());
     if (const auto* kills = scene_component<gp_manager>(world)) layout.kill_target = value_at(kills->Enemies_Lenght, index);
     if (const auto* timer = scene_component<leveltimer>(world))
         layout.countdown_seconds = 60 * value_at(timer->time_given_min, index) + value_at(timer->time_given_Sec, index);
-    if (road) layout.off_centreline = farthest_off_road(*road, checkpoints);
+    if (road) {
+        layout.off_centreline = farthest_off_road(*road, checkpoints);
+        layout.ramps = static_cast<int>(road->ramps.size());
+        layout.jumps = static_cast<int>(std::count_if(road->ramps.begin(), road->ramps.end(),
+                                                      [](const eng::RoadRamp& r) { return r.gap > 0; }));
+    }
+    if (const auto* goal = scene_component<levelgoal>(world)) layout.goal = value_at(goal->goals, index);
     return layout;
 }
 

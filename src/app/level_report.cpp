@@ -175,7 +175,12 @@ nlohmann::json layout_json(const LevelLayout& l) {
             {"enemies", l.enemies},
             {"kill_target", l.kill_target},
             {"countdown_seconds", l.countdown_seconds},
-            {"off_centreline", l.off_centreline ? nlohmann::json(*l.off_centreline) : nlohmann::json()}};
+            {"off_centreline", l.off_centreline ? nlohmann::json(*l.off_centreline) : nlohmann::json()},
+            {"enemy_hit_points", l.enemy_hit_points},
+            {"failure_gates", l.failure_gates},
+            {"ramps", l.ramps},
+            {"jumps", l.jumps},
+            {"goal", l.goal}};
 }
 
 // Every level the target names, as (scene, level) pairs; false with `error` for a level the

@@ -38,8 +38,13 @@ struct LevelLayout {
     float checkpoint_climb = 0;  // highest checkpoint minus lowest
     int checkpoints = 0;
     int enemies = 0;          // placed "Enemy"-tagged objects and spawn gates
+    int enemy_hit_points = 0;  // of the enemies placed in the level (gates' ones come later)
+    int failure_gates = 0;    // `checkpoint1` triggers under the level
     int kill_target = 0;
     int countdown_seconds = 0;
+    int ramps = 0;            // ramps and jumps on the level's road
+    int jumps = 0;            // of those, the ones with a gap to fly
+    std::string goal;         // the goal line the HUD shows for the level
     // The largest distance in the ground plane of a checkpoint from its road's centre line, when
     // the level has a road.
     std::optional<float> off_centreline;

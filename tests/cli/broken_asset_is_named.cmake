@@ -52,7 +52,7 @@ file(WRITE "${WORK}/assets/build_list.json" "${build_list}")
 file(READ "${WORK}/assets/scenes/Mode1.json" mode1)
 string(REGEX REPLACE "(\"type\": \"RoadPlacement\", \"fields\": {\"road\": \"#road1:Road\", \"distance\": )[0-9.]+" "\\19000"
        broken "${mode1}")
-string(REGEX REPLACE "(\"points\": \\[\n *{\"position\": \\[[^]]*\\])}" "\\1, \"width\": 0}" broken "${broken}")
+string(REGEX REPLACE "(\"points\": \\[\n *{\"position\": \\[[^]]*\\], \"width\": )[0-9.]+" "\\10" broken "${broken}")
 if(broken STREQUAL mode1)
   message(FATAL_ERROR "Mode1.json has no road placement or road points to break")
 endif()

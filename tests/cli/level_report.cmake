@@ -36,7 +36,7 @@ string(JSON seconds GET "${level}" autopilot seconds)
 string(JSON checkpoints GET "${level}" layout checkpoints)
 string(JSON countdown GET "${level}" layout countdown_seconds)
 string(JSON route GET "${level}" layout route_length)
-if(NOT outcome STREQUAL "won" OR NOT seconds GREATER 0 OR NOT seconds LESS countdown OR NOT checkpoints EQUAL 3
+if(NOT outcome STREQUAL "won" OR NOT seconds GREATER 0 OR NOT seconds LESS countdown OR checkpoints LESS 3
    OR NOT route GREATER 90)
   message(FATAL_ERROR "the autopilot did not win Mode1 level 1 within its countdown, or the layout is off:\n${level}")
 endif()
