@@ -74,6 +74,10 @@ public:
     const std::shared_ptr<const GeneratedMesh>& generated_mesh() const { return generated_mesh_; }
     void set_generated_mesh(std::shared_ptr<const GeneratedMesh> mesh) { generated_mesh_ = std::move(mesh); }
 
+    // The window draws from its world's list of enabled renderers, never by searching objects.
+    void on_enabled() override { EnabledList<MeshRenderer>::add(*this); }
+    void on_disabled() override { EnabledList<MeshRenderer>::remove(*this); }
+
 private:
     friend struct MeshRendererFields;
     std::shared_ptr<const GeneratedMesh> generated_mesh_;
@@ -90,6 +94,9 @@ public:
     float range = 10;
     // "point", "spot" or "directional".
     std::string kind = "point";
+
+    void on_enabled() override { EnabledList<Light>::add(*this); }
+    void on_disabled() override { EnabledList<Light>::remove(*this); }
 };
 
 // A flash of light that dies away: every time its object is switched on (a spawned effect,
@@ -165,6 +172,7 @@ public:
     const PooledVector<Particle>& particles() const { return particles_; }
 
     void on_enabled() override;
+    void on_disabled() override;
     void frame() override;
 
 private:
@@ -199,12 +207,18 @@ public:
     float sun_intensity = 1;  // multiplies the sun's light (overcast skies dim it)
     float priority = 0;
 
+    // Among equal priorities, the one created first.
     static Atmosphere* active(const World& world) {
         Atmosphere* best = nullptr;
-        for (Atmosphere* a : world.find_objects_of_type<Atmosphere>())
-            if (!best || a->priority > best->priority) best = a;
+        for (Atmosphere* a : EnabledList<Atmosphere>::of(world))
+            if (!best || a->priority > best->priority ||
+                (a->priority == best->priority && a->game_object().serial() < best->game_object().serial()))
+                best = a;
         return best;
     }
+
+    void on_enabled() override { EnabledList<Atmosphere>::add(*this); }
+    void on_disabled() override { EnabledList<Atmosphere>::remove(*this); }
 };
 
 // One trigger-driven change of state. An empty `from` matches every state.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/visuals.hpp"
 #include "platform/world.hpp"
 #include "visuals/visuals_test_support.hpp"
@@ -219,6 +222,84 @@ TEST(VisualRules, OutOfRangeValuesBreakRules) {
     EXPECT_EQ(light.color, (eng::Color{1, 0.5f, 0, 1}));
     EXPECT_TRUE(eng::MeshRenderer::is_primitive("sphere"));
     EXPECT_FALSE(eng::MeshRenderer::is_primitive("car"));
+}
+
+
+
+// The window draws from the enabled lists, so after every kind of change each list must hold
+// exactly what a search of the world finds.
+template <class T>
+void expect_list_matches_search(const eng::World& world, const char* kind, const char* change) {
+    auto listed = eng::EnabledList<T>::of(world), searched = world.find_objects_of_type<T>();
+    auto by_address = [](const T* a, const T* b) { return a < b; };
+    std::sort(listed.begin(), listed.end(), by_address);
+    std::sort(searched.begin(), searched.end(), by_address);
+    EXPECT_EQ(listed, searched) << kind << " after " << change;
+}
+
+TEST(DrawnLists, EveryDrawnKindIsListedExactlyWhileItIsEnabledAndActive) {
+    eng::World world;
+    auto& parent = world.create_object("Parent");
+    auto& child = world.create_object("Child");
+    child.transform().set_parent(&parent.transform());
+    auto& mesh = child.add_component<eng::MeshRenderer>();
+    auto& light = child.add_component<eng::Light>();
+    auto& particles = child.add_component<ParticleSystem>();
+    auto& air = child.add_component<eng::Atmosphere>();
+    auto& other = world.create_object("Other");
+    other.add_component<eng::MeshRenderer>();
+    other.add_component<eng::Light>();
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"creation", [] {}},
+        {"the parent switched off", [&] { parent.set_active(false); }},
+        {"the child switched off under an inactive parent", [&] { child.set_active(false); }},
+        {"the parent back on, the child still off", [&] { parent.set_active(true); }},
+        {"the child back on", [&] { child.set_active(true); }},
+        {"each component disabled", [&] {
+             mesh.set_enabled(false);
+             light.set_enabled(false);
+             particles.set_enabled(false);
+             air.set_enabled(false);
+         }},
+        {"each component enabled again", [&] {
+             mesh.set_enabled(true);
+             light.set_enabled(true);
+             particles.set_enabled(true);
+             air.set_enabled(true);
+         }},
+        {"the other object destroyed", [&] {
+             world.destroy(other);
+             world.step(0.02f);
+         }},
+        {"the child destroyed", [&] {
+             world.destroy(child);
+             world.step(0.02f);
+         }},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        expect_list_matches_search<eng::MeshRenderer>(world, "mesh renderers", change.name);
+        expect_list_matches_search<eng::Light>(world, "lights", change.name);
+        expect_list_matches_search<ParticleSystem>(world, "particle systems", change.name);
+        expect_list_matches_search<eng::Atmosphere>(world, "atmospheres", change.name);
+    }
+}
+
+TEST(DrawnLists, OfEqualAtmospheresTheFirstMadeWinsWhicheverWasSwitchedOnLast) {
+    eng::World world;
+    auto& first = world.create_object("First").add_component<eng::Atmosphere>();
+    auto& second = world.create_object("Second").add_component<eng::Atmosphere>();
+    first.set_enabled(false);
+    first.set_enabled(true);
+    EXPECT_EQ(eng::Atmosphere::active(world), &first);
+    second.priority = 1;
+    EXPECT_EQ(eng::Atmosphere::active(world), &second) << "a higher priority wins";
+    second.set_enabled(false);
+    EXPECT_EQ(eng::Atmosphere::active(world), &first);
 }
 
 }  // namespace

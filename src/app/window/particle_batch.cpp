@@ -47,8 +47,15 @@ StyleLook look_of(const std::string& style) {
 void build_particle_batch(const eng::World& world, vec3 camera_position, vec3 right, vec3 up, ParticleBatch& out,
                           float metres_per_pixel) {
     out.clear();
-    for (const eng::ParticleSystem* system : world.find_objects_of_type<eng::ParticleSystem>()) {
-        if (system->particles().empty()) continue;
+    // Blended quads are not sorted, so systems go in the order they were made whichever was
+    // switched on last; only the few with live particles are sorted.
+    out.systems.clear();
+    for (const eng::ParticleSystem* system : eng::EnabledList<eng::ParticleSystem>::of(world))
+        if (!system->particles().empty()) out.systems.push_back(system);
+    std::sort(out.systems.begin(), out.systems.end(), [](const eng::ParticleSystem* a, const eng::ParticleSystem* b) {
+        return a->game_object().serial() < b->game_object().serial();
+    });
+    for (const eng::ParticleSystem* system : out.systems) {
         const StyleLook look = look_of(system->style);
         const bool tracer = system->style == "tracer";
         std::vector<ParticleVertex>& target = look.adds_light ? out.additive : out.blended;

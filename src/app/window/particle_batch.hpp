@@ -7,6 +7,10 @@
 #include "app/window/window_math.hpp"
 #include "platform/world.hpp"
 
+namespace eng {
+class ParticleSystem;
+}
+
 namespace app::window {
 
 // How the fragment program shapes a quad.
@@ -21,6 +25,7 @@ struct ParticleVertex {
 };
 
 struct ParticleBatch {
+    std::vector<const eng::ParticleSystem*> systems;  // those with live particles, kept to reuse the storage
     std::vector<ParticleVertex> blended;
     std::vector<ParticleVertex> additive;
     int particles = 0;

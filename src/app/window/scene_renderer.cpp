@@ -380,8 +380,14 @@ void SceneRenderer::collect(const eng::World& world) {
     // The brightest directional light (the first of equals) is the sun and casts the shadows;
     // the other directional lights, and the nearest point and spot lights, light the scene
     // without shadows.
+    // In the order they were made, so which of two equal lights wins does not hang on which
+    // was switched on last.
+    lights_in_order_.assign(eng::EnabledList<eng::Light>::of(world).begin(), eng::EnabledList<eng::Light>::of(world).end());
+    std::sort(lights_in_order_.begin(), lights_in_order_.end(), [](const eng::Light* a, const eng::Light* b) {
+        return a->game_object().serial() < b->game_object().serial();
+    });
     const eng::Light* sun = nullptr;
-    for (const eng::Light* light : world.find_objects_of_type<eng::Light>())
+    for (const eng::Light* light : lights_in_order_)
         if (light->kind == "directional" && light->intensity > 0 && (!sun || light->intensity > sun->intensity))
             sun = light;
     bool have_sun = sun != nullptr;
@@ -394,7 +400,7 @@ void SceneRenderer::collect(const eng::World& world) {
         vec4 position, colour;
     };
     std::vector<Candidate> others;
-    for (const eng::Light* light : world.find_objects_of_type<eng::Light>()) {
+    for (const eng::Light* light : lights_in_order_) {
         vec3 colour = to_vec3(light->color) * light->intensity;
         if (light->intensity <= 0 || light == sun) continue;
         const eng::Transform& t = light->transform();
@@ -431,7 +437,7 @@ void SceneRenderer::collect(const eng::World& world) {
     for (auto it = generated_.begin(); it != generated_.end();)
         it = it->second.source.expired() ? generated_.erase(it) : std::next(it);
     const std::filesystem::path& assets = eng::Assets::root();
-    for (eng::MeshRenderer* renderer : world.find_objects_of_type<eng::MeshRenderer>()) {
+    for (eng::MeshRenderer* renderer : eng::EnabledList<eng::MeshRenderer>::of(world)) {
         eng::MaterialRef material = renderer->material();
         eng::Color c = material ? material->color : eng::Color{};
         vec4 paint{c.r, c.g, c.b, c.a};

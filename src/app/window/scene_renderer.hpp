@@ -122,6 +122,7 @@ private:
     TextureCache textures_;
     ModelCache models_{textures_};
     std::set<std::string, std::less<>> warned_shapes_;
+    std::vector<const eng::Light*> lights_in_order_;
     std::vector<DrawItem> items_;
     std::vector<DrawItem*> opaque_, see_through_, casters_;
     std::vector<MeshInstance> instances_;  // this frame's, uploaded once to instance_buffer_

@@ -66,8 +66,11 @@ void ParticleSystem::stop() {
 }
 
 void ParticleSystem::on_enabled() {
+    EnabledList<ParticleSystem>::add(*this);
     if (play_on_awake) play();
 }
+
+void ParticleSystem::on_disabled() { EnabledList<ParticleSystem>::remove(*this); }
 
 void ParticleSystem::emit(int count) {
     const Transform& t = transform();
