@@ -1,5 +1,6 @@
 #pragma once
-// The player's own settings: music and effects volume, fullscreen and the driving keys, kept
+// The player's own settings: music and effects volume, fullscreen, the graphics quality and the
+// driving keys, kept
 // in settings.json in the data directory across launches. A bad value in the file is a warning
 // naming the file and the key and reads as its default; the rest of the file still counts, keys
 // this version does not know are kept when the file is written again, and a file that is not
@@ -23,6 +24,19 @@ struct UserSettings {
     float music_volume = 1;    // 0..1
     float effects_volume = 1;  // 0..1
     bool fullscreen = false;
+
+    // How much drawing the window does. A quality ("low", "medium", "high") stands for a render
+    // scale and a shadow quality, which the player may then change one by one; every quality
+    // draws the same objects, the lower ones at fewer pixels and with coarser shadows.
+    std::string graphics_quality = "medium";
+    float render_scale = 0.75f;             // of the window's pixels the scene is drawn at, 0.5..1
+    std::string shadow_quality = "medium";  // "low", "medium" or "high"
+    static constexpr float least_render_scale = 0.5f;
+    static const std::vector<std::string>& graphics_qualities();  // low first
+    // Sets the quality and the render scale and shadow quality it stands for; false, changing
+    // nothing, for a name that is not a quality.
+    bool set_graphics_quality(std::string_view quality);
+
     // Action -> key name (as input knows keys): "accelerate", "brake", "steer_left",
     // "steer_right", "pause".
     std::map<std::string, std::string, std::less<>> key_bindings = default_key_bindings();

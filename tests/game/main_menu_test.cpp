@@ -346,6 +346,48 @@ TEST_F(MainMenu, MusicEffectsAndFullscreenHoldAtTheNextLaunch) {
     EXPECT_TRUE(component<eng::Toggle>("Canvas/SettingsPanel/Fullscreen").is_on);
 }
 
+TEST_F(MainMenu, GraphicsQualityScaleAndShadowsAreChosenInSettingsAndHoldAtTheNextLaunch) {
+    open_menu();
+    auto text = [&](const char* name) { return component<eng::Text>(std::string("Canvas/SettingsPanel/") + name).text; };
+    auto& scale = [&]() -> eng::Slider& { return component<eng::Slider>("Canvas/SettingsPanel/RenderScale"); }();
+    ASSERT_TRUE(click("Canvas/MainPanel/Settings"));
+    EXPECT_EQ(text("QualityLabel"), "Graphics: Medium") << "medium is the default";
+    EXPECT_EQ(text("RenderScaleLabel"), "Render scale 75%");
+    EXPECT_FLOAT_EQ(scale.value, 0.75f);
+
+    ASSERT_TRUE(click("Canvas/SettingsPanel/QualityLow"));
+    EXPECT_EQ(text("QualityLabel"), "Graphics: Low");
+    EXPECT_EQ(text("RenderScaleLabel"), "Render scale 50%");
+    EXPECT_EQ(text("ShadowLabel"), "Shadows: Low");
+    EXPECT_FLOAT_EQ(scale.value, 0.5f) << "the slider follows the quality";
+    const auto saved = eng::read_user_settings(eng::user_settings(world()).file);
+    EXPECT_EQ(saved.graphics_quality, "low") << "the file has it at once";
+    EXPECT_FLOAT_EQ(saved.render_scale, 0.5f);
+
+    // Then each on its own: the quality stays as it was chosen.
+    ASSERT_TRUE(scale.slide(0.9f));
+    EXPECT_EQ(text("RenderScaleLabel"), "Render scale 90%");
+    ASSERT_TRUE(scale.slide(0.1f));
+    EXPECT_FLOAT_EQ(eng::user_settings(world()).render_scale, 0.5f) << "never below half";
+    ASSERT_TRUE(scale.slide(0.9f));
+    ASSERT_TRUE(click("Canvas/SettingsPanel/ShadowsHigh"));
+    EXPECT_EQ(text("ShadowLabel"), "Shadows: High");
+    EXPECT_EQ(text("QualityLabel"), "Graphics: Low");
+    ASSERT_TRUE(click("Canvas/SettingsPanel/Close"));
+
+    relaunch();
+    open_menu();
+    const auto& kept = eng::user_settings(world());
+    EXPECT_EQ(kept.graphics_quality, "low");
+    EXPECT_FLOAT_EQ(kept.render_scale, 0.9f);
+    EXPECT_EQ(kept.shadow_quality, "high");
+    ASSERT_TRUE(click("Canvas/MainPanel/Settings"));
+    EXPECT_EQ(text("RenderScaleLabel"), "Render scale 90%");
+    EXPECT_FLOAT_EQ(component<eng::Slider>("Canvas/SettingsPanel/RenderScale").value, 0.9f);
+    ASSERT_TRUE(click("Canvas/SettingsPanel/QualityHigh"));
+    EXPECT_FLOAT_EQ(kept.render_scale, 1.0f) << "a quality chosen again sets its own scale";
+}
+
 TEST_F(MainMenu, AKeyChangedInTheSettingsPanelIsSavedAtOnceAndHoldsAtTheNextLaunch) {
     open_menu();
     auto press = [&](const char* key) {

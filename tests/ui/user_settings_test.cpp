@@ -70,6 +70,12 @@ TEST(UserSettings, BadValuesAreNamedAndReadAsDefaultsWhileTheRestCounts) {
          "key \"seen_hints\": expected an array of hint names"},
         {R"({"seen_hints": ["controls:Mode1", 3], "effects_volume": 0.4})",
          "key \"seen_hints\" entry 1: expected a hint name, got 3"},
+        {R"({"graphics_quality": "ultra", "effects_volume": 0.4})",
+         "key \"graphics_quality\": expected \"low\", \"medium\" or \"high\", got \"ultra\"; using \"medium\""},
+        {R"({"graphics_quality": 2, "effects_volume": 0.4})", "key \"graphics_quality\""},
+        {R"({"render_scale": 0.2, "effects_volume": 0.4})", "key \"render_scale\": expected a number from 0.5 to 1, got 0.2"},
+        {R"({"render_scale": "full", "effects_volume": 0.4})", "key \"render_scale\""},
+        {R"({"shadow_quality": "none", "effects_volume": 0.4})", "key \"shadow_quality\": expected \"low\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -85,6 +91,44 @@ TEST(UserSettings, BadValuesAreNamedAndReadAsDefaultsWhileTheRestCounts) {
         EXPECT_EQ(s.key_for("accelerate"), "w");
         EXPECT_FLOAT_EQ(s.effects_volume, 0.4f) << "the good values of the file still count";
     }
+}
+
+// A quality stands for a render scale and a shadow quality; either may be set on its own and
+// stays so, wherever it stands in the file.
+TEST(UserSettings, AGraphicsQualitySetsItsScaleAndShadowsUnlessTheFileSetsThem) {
+    struct Case {
+        const char* file;
+        const char* quality;
+        float scale;
+        const char* shadows;
+    } cases[] = {
+        {"{}", "medium", 0.75f, "medium"},
+        {R"({"graphics_quality": "low"})", "low", 0.5f, "low"},
+        {R"({"graphics_quality": "high"})", "high", 1.0f, "high"},
+        {R"({"graphics_quality": "high", "render_scale": 0.8})", "high", 0.8f, "high"},
+        {R"({"shadow_quality": "high", "render_scale": 0.6, "graphics_quality": "low"})", "low", 0.6f, "high"},
+        {R"({"graphics_quality": "ultra", "render_scale": 0.9})", "medium", 0.9f, "medium"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchDir dir;
+        test_support::write_file(dir / "settings.json", c.file);
+        eng::LogCapture log;
+        auto s = eng::read_user_settings(dir / "settings.json");
+        EXPECT_EQ(s.graphics_quality, c.quality);
+        EXPECT_FLOAT_EQ(s.render_scale, c.scale);
+        EXPECT_EQ(s.shadow_quality, c.shadows);
+        // Written and read again, the same.
+        ASSERT_TRUE(eng::write_user_settings(s));
+        auto again = eng::read_user_settings(dir / "settings.json");
+        EXPECT_EQ(again.graphics_quality, c.quality);
+        EXPECT_FLOAT_EQ(again.render_scale, c.scale);
+        EXPECT_EQ(again.shadow_quality, c.shadows);
+        EXPECT_TRUE(again.problems.empty());
+    }
+    eng::UserSettings s;
+    EXPECT_FALSE(s.set_graphics_quality("Ultra"));
+    EXPECT_EQ(s.graphics_quality, "medium") << "a name that is no quality changes nothing";
 }
 
 TEST(UserSettings, KeysOfALaterVersionAreKeptWhenTheFileIsWrittenAgain) {

@@ -144,6 +144,8 @@ TEST_F(WindowAway, AnUprightWindowHoldsTheGameBehindTheTurnNotice) {
     EXPECT_EQ(world.game_time(), time_before);
     EXPECT_FLOAT_EQ(music_offset(), offset_before);
     eng::RgbaImage picture;
+    window->keep_next_frame();
+    pump(0.25);
     ASSERT_TRUE(window->grab(picture));
     ASSERT_EQ(picture.height, 320);
     // The backdrop's colour in a corner, away from the letters.

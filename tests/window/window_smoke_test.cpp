@@ -99,6 +99,8 @@ TEST(GameWindow, DrawsTheSceneThroughItsCameraAndGrabsWhatItShowed) {
     EXPECT_FALSE(window->grab(image)) << "nothing was shown yet";
     window->pump_events();
     window->frame(1.0 / 60);
+    EXPECT_FALSE(window->grab(image)) << "a frame is read back only when asked for";
+    window->keep_next_frame();
     window->frame(1.0 / 60);
     ASSERT_TRUE(window->grab(image));
     ASSERT_EQ(image.width, 320);
@@ -115,10 +117,18 @@ TEST(GameWindow, DrawsTheSceneThroughItsCameraAndGrabsWhatItShowed) {
     EXPECT_EQ(probe.passes, 2);
     EXPECT_EQ(probe.width, 320);
 
-    // The shell's screenshots now hold the frame too.
+    // A screenshot the game asks for waits for the frame being drawn, read before it is shown.
     ASSERT_TRUE(shell.save_screenshot("smoke.png"));
-    EXPECT_GT(std::filesystem::file_size(scratch.path() / "screenshots" / "smoke.png"), 320u * 200u * 4u);
+    const auto shot = scratch.path() / "screenshots" / "smoke.png";
+    EXPECT_FALSE(std::filesystem::exists(shot)) << "taken once the frame is drawn, not from a stale one";
+    window->frame(1.0 / 60);
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    EXPECT_GT(std::filesystem::file_size(shot), 320u * 200u * 4u);
+    EXPECT_EQ(probe.passes, 3);
+    // One still waiting when the window closes is dropped, not written from nothing.
+    ASSERT_TRUE(shell.save_screenshot("closing.png"));
     window.reset();
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "screenshots" / "closing.png"));
     EXPECT_FALSE(shell.save_screenshot("after.png")) << "a closed window leaves no frame to grab";
 }
 

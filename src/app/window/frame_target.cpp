@@ -2,11 +2,16 @@
 
 #include <epoxy/gl.h>
 
-#include <vector>
-
-#include "app/window/frame_grab.hpp"
+#include <algorithm>
+#include <cmath>
 
 namespace app::window {
+
+ScaledSize scaled_size(int width, int height, float scale) {
+    const float s = std::clamp(std::isfinite(scale) ? scale : 1.0f, 0.5f, 1.0f);
+    auto side = [s](int pixels) { return std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * s))); };
+    return {side(width), side(height)};
+}
 
 FrameTarget::~FrameTarget() { release(); }
 
@@ -24,7 +29,6 @@ void FrameTarget::begin(int width, int height) {
         release();
         width_ = width;
         height_ = height;
-        presented_ = false;
         glGenFramebuffers(1, &framebuffer_);
         glGenRenderbuffers(1, &colour_);
         glGenRenderbuffers(1, &depth_);
@@ -40,25 +44,14 @@ void FrameTarget::begin(int width, int height) {
     glViewport(0, 0, width_, height_);
 }
 
-void FrameTarget::present() {
+void FrameTarget::copy_to_window(int width, int height) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // Exactly twice the size, each pixel becomes four as it is; other sizes blend neighbours.
+    const bool doubled = width == 2 * width_ && height == 2 * height_;
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, doubled ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    presented_ = true;
-}
-
-bool FrameTarget::read(eng::RgbaImage& image) const {
-    if (!presented_) return false;
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    image = image_from_bottom_up(width_, height_, pixels);
-    return image.width > 0;
+    glViewport(0, 0, width, height);
 }
 
 }  // namespace app::window

@@ -1,9 +1,7 @@
 #pragma once
-// The offscreen frame every frame is drawn into before it is copied to the window. It keeps the
-// last finished frame readable at any moment, so a screenshot asked for in the middle of the
-// next frame's game code still gets a whole picture (scene, widgets, panels).
-#include "engine/shell/png_writer.hpp"
-
+// The offscreen picture the scene is drawn into when the render scale is below 100%: fewer
+// pixels to shade, then stretched over the window (linear filtering) before the UI is drawn at
+// the window's own size. At 100% the scene goes straight into the window and this is unused.
 namespace app::window {
 
 class FrameTarget {
@@ -13,12 +11,10 @@ public:
     FrameTarget(const FrameTarget&) = delete;
     FrameTarget& operator=(const FrameTarget&) = delete;
 
-    // Binds it for drawing, resized to the drawable size first when that changed.
+    // Binds it for drawing, resized first when the size changed.
     void begin(int width, int height);
-    // Copies it to the window's back buffer.
-    void present();
-    // The last presented frame; false before the first one.
-    bool read(eng::RgbaImage& image) const;
+    // Stretches it over the window's back buffer, `width` x `height`, and binds the window.
+    void copy_to_window(int width, int height);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -27,7 +23,12 @@ private:
     void release();
     unsigned framebuffer_ = 0, colour_ = 0, depth_ = 0;
     int width_ = 0, height_ = 0;
-    bool presented_ = false;
 };
+
+// The scene's size at `scale` (clamped to 0.5..1) of a `width` x `height` window, at least 1x1.
+struct ScaledSize {
+    int width, height;
+};
+ScaledSize scaled_size(int width, int height, float scale);
 
 }  // namespace app::window

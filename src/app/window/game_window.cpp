@@ -13,7 +13,9 @@
 #include "app/window/ad_panels.hpp"
 #include "app/window/frame_stats.hpp"
 #include "app/window/frame_target.hpp"
+#include "app/window/frame_grab.hpp"
 #include "app/window/imgui_gui.hpp"
+#include "app/window/pass_timer.hpp"
 #include "app/window/key_names.hpp"
 #include "app/window/gamepad_feed.hpp"
 #include "app/window/scene_renderer.hpp"
@@ -56,6 +58,12 @@ struct GameWindow::Impl {
     std::unique_ptr<SceneRenderer> scene;
     std::unique_ptr<FrameTarget> target;
     AdPanels ads;
+    std::unique_ptr<PassTimer> passes = std::make_unique<PassTimer>();
+    PassTable shown_passes{};
+    // The last frame read back for a screenshot (the window's own picture is gone once shown).
+    eng::RgbaImage kept_frame;
+    bool keep_next_frame = false;
+    std::vector<std::uint8_t> read_pixels;
 
     FrameStats stats;
     bool overlay = false;
@@ -112,6 +120,7 @@ struct GameWindow::Impl {
     }
     void toggle_overlay() {
         overlay = !overlay;
+        passes->set_on(overlay);
         stats.reset_window();
         last_log = clock();
         eng::Log::machine(eng::LogLevel::info,
@@ -120,12 +129,43 @@ struct GameWindow::Impl {
     void paint_overlay(ImDrawList& list, int width) const;
     void paint_turn_notice(int width, int height, int drawable_width, int drawable_height);
     void account_frame(double start, double end);
+    void draw_scene(int width, int height, float brightness);
+    void read_back_buffer(int width, int height);
+    // Reads the frame back if a screenshot waits for it, then swaps it onto the screen.
+    void show_frame(int width, int height);
 };
 
+void GameWindow::Impl::draw_scene(int width, int height, float brightness) {
+    const eng::UserSettings& settings = eng::user_settings(world);
+    scene->set_shadow_detail(shadow_detail(settings.shadow_quality));
+    const ScaledSize size = scaled_size(width, height, settings.render_scale);
+    if (size.width == width && size.height == height) {
+        // Straight into the window: no copy of the picture.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        scene->draw(world, width, height, passes.get(), brightness);
+        return;
+    }
+    target->begin(size.width, size.height);
+    scene->draw(world, size.width, size.height, passes.get(), brightness);
+    passes->begin(Pass::upscale, static_cast<long>(width) * height);
+    target->copy_to_window(width, height);
+    passes->end(Pass::upscale);
+}
+
+void GameWindow::Impl::read_back_buffer(int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    read_pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, read_pixels.data());
+    kept_frame = image_from_bottom_up(width, height, read_pixels);
+}
+
 void GameWindow::Impl::paint_overlay(ImDrawList& list, int width) const {
-    std::string text = fmt::format("{:.0f} fps\n{:.1f} ms mean  {:.1f} ms p99\n{:.1f} ms max  {} over {:.1f} ms",
+    std::string text = fmt::format("{:.0f} fps\n{:.1f} ms mean  {:.1f} ms p99\n{:.1f} ms max  {} over {:.1f} ms\n\n{}",
                                    shown.fps, shown.mean_ms, shown.p99_ms, shown.max_ms, shown.over_budget,
-                                   FrameStats::budget_ms);
+                                   FrameStats::budget_ms, describe_passes(shown_passes, passes->gpu_timed()));
     if (const std::uint64_t dropped = world.dropped_physics_steps())
         text += fmt::format("\n{} physics steps dropped", dropped);
     ImFont* font = fonts.small ? fonts.small : ImGui::GetFont();
@@ -151,9 +191,21 @@ void GameWindow::Impl::paint_turn_notice(int width, int height, int drawable_wid
                      line.rect.width);
     }
     ImGui::Render();
-    target->begin(drawable_width, drawable_height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, drawable_width, drawable_height);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    target->present();
+    show_frame(drawable_width, drawable_height);
+}
+
+void GameWindow::Impl::show_frame(int width, int height) {
+    // A screenshot reads the finished picture before it is shown, when the back buffer still
+    // holds it; no frame pays for a copy otherwise.
+    auto* shell = world.system<eng::ShellSystem>();
+    if (keep_next_frame || (shell && shell->screenshots_waiting())) {
+        read_back_buffer(width, height);
+        keep_next_frame = false;
+        if (shell) shell->take_waiting_screenshots();
+    }
     SDL_GL_SwapWindow(window);
 }
 
@@ -170,9 +222,12 @@ void GameWindow::Impl::account_frame(double start, double end) {
         recent_intervals.clear();
         recent_work.clear();
         shown_at = end;
+        shown_passes = passes->take_summary();
     }
     if (overlay && end - last_log >= 5.0) {
         eng::Log::machine(eng::LogLevel::info, FrameStats::describe("frame times", stats.window()));
+        eng::Log::machine(eng::LogLevel::info, "drawing passes over the last half second:\n" +
+                                                   describe_passes(shown_passes, passes->gpu_timed()));
         stats.reset_window();
         last_log = end;
     }
@@ -183,6 +238,7 @@ GameWindow::Impl::~Impl() {
     gui.reset();
     scene.reset();
     target.reset();
+    passes.reset();
     if (imgui_started) {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -303,6 +359,17 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
         return nullptr;
     }
     impl->target = std::make_unique<FrameTarget>();
+    // Timer and sample-count queries are core in OpenGL 3.3; a software rasteriser's queries
+    // time its own threads' work, so the processor's time can be asked for instead.
+    std::string timing = settings.pass_timing;
+    if (timing.empty()) {
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string name = renderer ? renderer : "";
+        const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                              name.find("swrast") != std::string::npos;
+        timing = software ? "finish" : "queries";
+    }
+    impl->passes->init(timing == "queries");
     // The world keeps the GUI's last pass for its dump after the window has gone.
     auto* gui_record = world.system<eng::GuiPassRecord>();
     if (!gui_record && !world.system<eng::HeadlessGui>())
@@ -314,7 +381,8 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
     auto window = std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
     if (auto* shell = world.system<eng::ShellSystem>()) {
         GameWindow* self = window.get();
-        shell->set_frame_grabber([self](eng::RgbaImage& image) { return self->grab(image); });
+        shell->set_frame_grabber([self](eng::RgbaImage& image) { return self->grab(image); },
+                                 eng::ShellSystem::Grab::at_frame_end);
     }
     why = OpenError::none;
     return window;
@@ -398,7 +466,7 @@ void GameWindow::frame(double real_seconds) {
     m.gui->end_pass();
 
     UiScale scale(w, h);
-    UiPainter(m.fonts).paint(m.world, scale, *ImGui::GetBackgroundDrawList());
+    const float scene_brightness = UiPainter(m.fonts).paint(m.world, scale, *ImGui::GetBackgroundDrawList());
     double now = m.clock();
     std::vector<BannerStrip> banners;
     if (const auto* ledger = m.ledger()) {
@@ -410,11 +478,12 @@ void GameWindow::frame(double real_seconds) {
     if (m.overlay) m.paint_overlay(*ImGui::GetForegroundDrawList(), w);
     ImGui::Render();
 
-    m.target->begin(dw, dh);
-    m.scene->draw(m.world, dw, dh);
+    m.draw_scene(dw, dh, scene_brightness);
+    m.passes->begin(Pass::ui, static_cast<long>(dw) * dh);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    m.target->present();
-    SDL_GL_SwapWindow(m.window);
+    m.passes->end(Pass::ui);
+    m.passes->frame_done();
+    m.show_frame(dw, dh);
     m.account_frame(started, m.clock());
 }
 
@@ -433,7 +502,13 @@ void GameWindow::log_run_summary() const {
                                       static_cast<double>(dropped) * eng::World::physics_step_seconds));
 }
 
-bool GameWindow::grab(eng::RgbaImage& image) const { return impl_->target && impl_->target->read(image); }
+void GameWindow::keep_next_frame() { impl_->keep_next_frame = true; }
+
+bool GameWindow::grab(eng::RgbaImage& image) const {
+    if (impl_->kept_frame.width <= 0) return false;
+    image = impl_->kept_frame;
+    return true;
+}
 
 int GameWindow::width() const {
     int w = 0, h = 0;

@@ -28,7 +28,10 @@ public:
     // happens while the window is away (minimised, unfocused, the app in the background).
     void frame(double real_seconds);
     bool suspended() const;
-    // The last frame shown, as the player saw it; false before the first.
+    // The next frame drawn is read back before it is shown, for grab().
+    void keep_next_frame();
+    // The last frame read back (by keep_next_frame or a screenshot of the shell), as the
+    // player saw it; false before any.
     bool grab(eng::RgbaImage& image) const;
 
     int width() const;

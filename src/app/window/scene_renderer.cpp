@@ -24,7 +24,6 @@ namespace {
 // The sun's map covers this many metres each way about the view's focus; 1024 pixels over it
 // give shadows about 8 cm sharp, enough for a car's wheels, at a cost a software rasteriser
 // carries at 60 frames a second.
-constexpr int shadow_map_size = 1024;
 constexpr float shadow_radius = 40;
 // Ground slabs and other things this wide only ever receive shadows: nothing lies under them.
 constexpr float widest_caster = 60;
@@ -103,12 +102,13 @@ uniform float fog_density;
 uniform int point_count;
 uniform vec4 point_position[4];
 uniform vec4 point_colour[4];
+uniform float brightness;
 out vec4 frag;
 
 float sunlit() {
     vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
-    // The map is read with linear filtering, so one look-up already blends four neighbours.
+    // At high the map is read with linear filtering, so one look-up already blends four neighbours.
     return texture(shadow_map, vec3(p.xy, p.z - 0.0008));
 }
 
@@ -139,7 +139,7 @@ void main() {
 #endif
     vec3 lit = base.rgb * light;
     float fog = 1.0 - exp(-fog_density * length(v_world - camera_position));
-    frag = vec4(mix(lit, fog_colour, fog), base.a);
+    frag = vec4(mix(lit, fog_colour, fog) * brightness, base.a);
 }
 )";
 
@@ -175,6 +175,7 @@ uniform vec3 horizon;
 uniform vec3 fog_colour;
 uniform vec3 sun_direction;
 uniform vec3 sun_colour;
+uniform float brightness;
 out vec4 frag;
 void main() {
     vec3 dir = normalize(ray);
@@ -183,7 +184,7 @@ void main() {
     float t2 = toward_sun * toward_sun, t4 = t2 * t2, t8 = t4 * t4;
     float t64 = t8 * t8; t64 *= t64; t64 *= t64;
     c += sun_colour * (t64 * t64 * 1.5 + t8 * 0.12);
-    frag = vec4(c, 1.0);
+    frag = vec4(c * brightness, 1.0);
 }
 )";
 
@@ -215,6 +216,7 @@ in vec2 v_corner;
 in vec4 v_colour;
 in float v_shape;
 in float v_glow;
+uniform float brightness;
 out vec4 frag;
 void main() {
     vec2 p = v_corner * 2.0 - 1.0;
@@ -229,7 +231,7 @@ void main() {
     float a = v_colour.a * min(shape, 1.0);
     if (a < 0.004) discard;
     float core = v_shape < 1.5 ? streak * streak : fall * fall;
-    frag = vec4(mix(v_colour.rgb, vec3(1.0, 0.98, 0.9), v_glow * core), a);
+    frag = vec4(mix(v_colour.rgb, vec3(1.0, 0.98, 0.9), v_glow * core) * brightness, a);
 }
 )";
 
@@ -247,6 +249,14 @@ ShadowSetup fit_shadow(vec3 focus, vec3 sun_direction, float radius, int map_siz
     projection[3][0] += std::round(origin.x / step) * step - origin.x;
     projection[3][1] += std::round(origin.y / step) * step - origin.y;
     return {projection * view, 1.0f / static_cast<float>(map_size)};
+}
+
+ShadowDetail shadow_detail(std::string_view shadow_quality) {
+    // High is the look the game always had; the lower ones read one map pixel per screen pixel
+    // instead of blending four, on a smaller map at low.
+    if (shadow_quality == "high") return {1024, true};
+    if (shadow_quality == "low") return {512, false};
+    return {1024, false};
 }
 
 SceneRenderer::SceneRenderer() = default;
@@ -286,10 +296,10 @@ bool SceneRenderer::init(std::string& error) {
 
     glGenTextures(1, &shadow_texture_);
     glBindTexture(GL_TEXTURE_2D, shadow_texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_map_size, shadow_map_size, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_detail_.map_size, shadow_detail_.map_size, 0, GL_DEPTH_COMPONENT,
                  GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, shadow_detail_.smooth ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, shadow_detail_.smooth ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -330,6 +340,19 @@ bool SceneRenderer::init(std::string& error) {
                           reinterpret_cast<const void*>(offsetof(ParticleVertex, glow)));
     glBindVertexArray(0);
     return true;
+}
+
+void SceneRenderer::set_shadow_detail(const ShadowDetail& detail) {
+    if (detail.map_size <= 0 || (detail.map_size == shadow_detail_.map_size && detail.smooth == shadow_detail_.smooth)) return;
+    shadow_detail_ = detail;
+    if (!shadow_texture_) return;
+    glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_detail_.map_size, shadow_detail_.map_size, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
+    const GLint filter = shadow_detail_.smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 const GpuMesh& SceneRenderer::generated_mesh(const std::shared_ptr<const eng::GeneratedMesh>& source) {
@@ -522,7 +545,7 @@ void SceneRenderer::plan_shadows(const ShadowSetup& shadow, const glm::mat4& vie
 
 void SceneRenderer::draw_shadows(const ShadowSetup& shadow) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer_);
-    glViewport(0, 0, shadow_map_size, shadow_map_size);
+    glViewport(0, 0, shadow_detail_.map_size, shadow_detail_.map_size);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
@@ -568,6 +591,7 @@ void SceneRenderer::draw_sky(int width, int height) {
     glUniform3fv(sky_.uniform("fog_colour"), 1, glm::value_ptr(fog_colour_));
     glUniform3fv(sky_.uniform("sun_direction"), 1, glm::value_ptr(sun_direction_));
     glUniform3fv(sky_.uniform("sun_colour"), 1, glm::value_ptr(sun_colour_));
+    glUniform1f(sky_.uniform("brightness"), brightness_);
     glBindVertexArray(empty_vertex_array_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
@@ -600,6 +624,7 @@ void SceneRenderer::set_frame_uniforms(GlProgram& lit, const glm::mat4& view_pro
     }
     glUniform1i(lit.uniform("albedo"), 0);
     glUniform1i(lit.uniform("shadow_map"), 1);
+    glUniform1f(lit.uniform("brightness"), brightness_);
 }
 
 unsigned SceneRenderer::points_reaching(const BoundingSphere& bounds) const {
@@ -670,7 +695,7 @@ void SceneRenderer::plan_view(const glm::mat4& view_projection, const ShadowSetu
               [](const DrawItem* a, const DrawItem* b) { return a->distance > b->distance; });
     for (const DrawItem* item : see_through_) {
         view_batches_.push_back({item->mesh, item->variant, item->texture, item->uv_scale, item->points, false,
-                                 item->mirrored, item->distance, static_cast<int>(instances_.size()), 1});
+                                 item->mirrored, item->distance, static_cast<int>(instances_.size()), 1, true});
         add_instance(*item);
     }
 }
@@ -685,7 +710,15 @@ void SceneRenderer::draw_items(const glm::mat4& view_projection, const ShadowSet
     int current = -1;
     unsigned bound_texture = ~0u;
     long corners_since_flush = 0;
+    // Blending reads every pixel back before it writes; opaque meshes need not.
+    bool blending = false;
+    glDisable(GL_BLEND);
     for (const Batch& batch : view_batches_) {
+        if (batch.see_through != blending) {
+            blending = batch.see_through;
+            if (blending) glEnable(GL_BLEND);
+            else glDisable(GL_BLEND);
+        }
         LitVariant& lit = lit_[batch.variant];
         if (batch.variant != current) {
             if (!frame_uniforms_set[batch.variant]) {
@@ -736,6 +769,7 @@ void SceneRenderer::draw_particles(const glm::mat4& view_projection) {
     glDepthMask(GL_FALSE);
     glUseProgram(particles_program_.id());
     glUniformMatrix4fv(particles_program_.uniform("view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
+    glUniform1f(particles_program_.uniform("brightness"), brightness_);
     glBindVertexArray(particle_array_);
     glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_);
     for (int pass = 0; pass < 2; ++pass) {
@@ -750,12 +784,16 @@ void SceneRenderer::draw_particles(const glm::mat4& view_projection) {
     glDepthMask(GL_TRUE);
 }
 
-void SceneRenderer::draw(const eng::World& world, int width, int height) {
+void SceneRenderer::draw(const eng::World& world, int width, int height, PassTimer* timer, float brightness) {
+    brightness_ = brightness;
+    PassTimer none;
+    PassTimer& passes = timer ? *timer : none;
+    const long pixels = static_cast<long>(width) * height;
     collect(world);
     glm::mat4 view_projection = projection_matrix(view_, width, height) * view_matrix(view_.position, view_.rotation);
     vec3 forward = view_.rotation * eng::math::forward;
     ShadowSetup shadow = fit_shadow(view_.position + forward * (shadow_radius * 0.6f), sun_direction_, shadow_radius,
-                                    shadow_map_size);
+                                    shadow_detail_.map_size);
 
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
@@ -768,24 +806,33 @@ void SceneRenderer::draw(const eng::World& world, int width, int height) {
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(MeshInstance)),
                  instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
+    passes.begin(Pass::shadow, static_cast<long>(shadow_detail_.map_size) * shadow_detail_.map_size);
     draw_shadows(shadow);
+    passes.end(Pass::shadow);
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, width, height);
-    // No colour clear: the sky fills every pixel the meshes leave.
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // The sky fills every pixel the meshes leave, but a cleared picture is one a software
+    // rasteriser need not read back in before it draws.
+    passes.begin(Pass::meshes, pixels);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     draw_items(view_projection, shadow);
+    passes.end(Pass::meshes);
     glDisable(GL_BLEND);
+    passes.begin(Pass::sky, pixels);
     draw_sky(width, height);
+    passes.end(Pass::sky);
     glEnable(GL_BLEND);
 
     const float metres_per_pixel =
         2.0f * std::tan(glm::radians(view_.field_of_view) * 0.5f) / static_cast<float>(std::max(height, 1));
     build_particle_batch(world, view_.position, view_.rotation * eng::math::right, view_.rotation * eng::math::up,
                          particles_, metres_per_pixel);
+    passes.begin(Pass::particles, pixels);
     draw_particles(view_projection);
+    passes.end(Pass::particles);
 
     glBindVertexArray(0);
     glUseProgram(0);

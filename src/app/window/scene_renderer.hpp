@@ -18,6 +18,7 @@
 #include "app/window/gpu_mesh.hpp"
 #include "app/window/model_cache.hpp"
 #include "app/window/particle_batch.hpp"
+#include "app/window/pass_timer.hpp"
 #include "app/window/texture_cache.hpp"
 #include "app/window/view_frustum.hpp"
 #include "platform/visuals.hpp"
@@ -35,6 +36,15 @@ struct ShadowSetup {
 // about `focus`, moved in whole map pixels so the shadows' edges do not crawl as the view moves.
 ShadowSetup fit_shadow(vec3 focus, vec3 sun_direction, float radius, int map_size);
 
+// How the sun's shadow map is made and read.
+struct ShadowDetail {
+    int map_size = 1024;  // pixels each way
+    bool smooth = true;   // four map pixels blended at every look-up, else the nearest one
+};
+// For a shadow quality of the player's settings ("low", "medium", "high"; anything else reads as
+// medium).
+ShadowDetail shadow_detail(std::string_view shadow_quality);
+
 class SceneRenderer {
 public:
     SceneRenderer();
@@ -45,8 +55,13 @@ public:
     // Needs a current OpenGL 3.3 core context; false with `error` when the shaders fail.
     bool init(std::string& error);
 
-    // Draws into the framebuffer bound now (restored after the shadow pass), `width` x `height`.
-    void draw(const eng::World& world, int width, int height);
+    // Draws into the framebuffer bound now (restored after the shadow pass), `width` x `height`;
+    // each pass timed by `timer` when given, every colour it draws times `brightness` (a modal
+    // panel's dimming of what lies behind it).
+    void draw(const eng::World& world, int width, int height, PassTimer* timer = nullptr, float brightness = 1);
+    // The sun's shadow map (1024 pixels, smooth, unless set).
+    void set_shadow_detail(const ShadowDetail& detail);
+    const ShadowDetail& shadow_detail() const { return shadow_detail_; }
 
     // Where the view stood in the last frame drawn (the active camera's or the default one).
     const ViewSetup& last_view() const { return view_; }
@@ -83,6 +98,7 @@ private:
         bool mirrored;
         float distance;  // of its nearest copy
         int first, count;  // in instances_
+        bool see_through = false;  // blended over what lies behind; opaque ones write without reading
     };
     // One variant of the lit program with the locations it is fed through.
     struct LitVariant {
@@ -130,6 +146,7 @@ private:
     ParticleBatch particles_;
 
     unsigned shadow_framebuffer_ = 0, shadow_texture_ = 0;
+    ShadowDetail shadow_detail_;
     unsigned empty_vertex_array_ = 0;
     unsigned particle_array_ = 0, particle_buffer_ = 0;
     unsigned instance_buffer_ = 0;
@@ -145,6 +162,7 @@ private:
     vec4 light_colour_[max_lights]{};    // rgb times intensity, w = range
     int lights_used_ = 0;
     int far_lights_ = 0;  // directional ones other than the sun, first in the arrays
+    float brightness_ = 1;
     int drawn_ = 0;
     int parts_in_view_ = 0, parts_in_shadow_ = 0;
 };

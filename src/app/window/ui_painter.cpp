@@ -135,14 +135,25 @@ void UiPainter::centred_text(ImDrawList& list, ImFont* font, float size, const e
     }
 }
 
-void UiPainter::paint(const eng::World& world, const UiScale& scale, ImDrawList& list) const {
+void UiPainter::darken(ImDrawList& list, float brightness) {
+    const auto scale = [brightness](ImU32 colour, int shift) {
+        const auto channel = static_cast<float>((colour >> shift) & 0xffu);
+        return static_cast<ImU32>(channel * brightness + 0.5f) << shift;
+    };
+    for (ImDrawVert& vertex : list.VtxBuffer)
+        vertex.col = (vertex.col & IM_COL32_A_MASK) | scale(vertex.col, IM_COL32_R_SHIFT) |
+                     scale(vertex.col, IM_COL32_G_SHIFT) | scale(vertex.col, IM_COL32_B_SHIFT);
+}
+
+float UiPainter::paint(const eng::World& world, const UiScale& scale, ImDrawList& list) const {
     const eng::RectTransform* modal = eng::topmost_modal(world);
+    float scene_brightness = 1;
     for (eng::GameObject* object : ui_draw_order(world)) {
         auto* rt = object->get_component<eng::RectTransform>();
         // Everything behind the modal on top is dimmed, as it cannot be pressed.
         if (modal && rt == modal) {
-            vec2 window = scale.layout_size() * scale.factor();
-            list.AddRectFilled(ImVec2(0, 0), ImVec2(window.x, window.y), IM_COL32(0, 0, 0, 110));
+            darken(list, behind_modal_brightness);
+            scene_brightness = behind_modal_brightness;
         }
         eng::RectTransform::Rect r = scale.to_window(rt->screen_rect(scale.layout_size()));
         const auto* image = enabled<eng::Image>(*object);
@@ -172,6 +183,7 @@ void UiPainter::paint(const eng::World& world, const UiScale& scale, ImDrawList&
             centred_text(list, fonts_.for_size(size), size, r, colour_of(text->color), text->text);
         }
     }
+    return scene_brightness;
 }
 
 }  // namespace app::window

@@ -12,7 +12,15 @@ namespace app::window {
 class UiPainter {
 public:
     explicit UiPainter(const UiFonts& fonts) : fonts_(fonts) {}
-    void paint(const eng::World& world, const UiScale& scale, ImDrawList& list) const;
+    // Paints every widget into `list`, which holds nothing else before. Everything behind the
+    // modal on top is dimmed: the widgets already painted have their colours darkened, and the
+    // factor returned (1: nothing dimmed) is for the scene drawn under them, so no rect over the
+    // whole screen has to be blended.
+    float paint(const eng::World& world, const UiScale& scale, ImDrawList& list) const;
+    // How much of its brightness what lies behind a modal keeps.
+    static constexpr float behind_modal_brightness = 145.0f / 255.0f;
+    // Darkens the colours of the vertices painted so far by `brightness`, alpha kept.
+    static void darken(ImDrawList& list, float brightness);
 
     // Text centred in the rect, wrapped to its width when one line does not fit.
     static void centred_text(ImDrawList& list, ImFont* font, float size, const eng::RectTransform::Rect& rect,

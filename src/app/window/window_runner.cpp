@@ -91,11 +91,14 @@ int run_game_window(Game& game, const Options& options, const RunHooks& hooks) {
     while (!world.quit_requested()) {
         if (!window->pump_events()) break;
         double now = window->clock();
+        // The first frame begun once the time is up is the picture.
+        const bool picture = settings->screenshot_after && now - started >= *settings->screenshot_after;
+        if (picture) window->keep_next_frame();
         window->frame(now - last);
         last = now;
         if (hooks.frame_done && !hooks.frame_done(window->clock() - now)) break;
         double elapsed = window->clock() - started;
-        if (settings->screenshot_after && elapsed >= *settings->screenshot_after) {
+        if (picture) {
             eng::RgbaImage image;
             std::string problem = window->grab(image) ? eng::write_png(settings->screenshot_file, image)
                                                       : std::string("no frame was drawn");

@@ -71,6 +71,15 @@ std::optional<WindowSettings> WindowSettings::from_environment(const std::functi
         settings.width = width;
         settings.height = height;
     }
+    const char* timing = lookup(pass_timing_variable);
+    if (timing && *timing) {
+        std::string value = timing;
+        if (value != "queries" && value != "finish") {
+            error = fmt::format("{}: expected \"queries\" or \"finish\", got \"{}\"", pass_timing_variable, value);
+            return std::nullopt;
+        }
+        settings.pass_timing = value;
+    }
     return settings;
 }
 

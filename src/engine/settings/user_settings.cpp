@@ -48,6 +48,45 @@ void read_volume(UserSettings& s, const nlohmann::json& value, const char* key, 
     out = value.get<float>();
 }
 
+struct QualityPreset {
+    const char* name;
+    float render_scale;
+    const char* shadows;
+};
+constexpr QualityPreset quality_presets[] = {{"low", 0.5f, "low"}, {"medium", 0.75f, "medium"}, {"high", 1.0f, "high"}};
+
+const QualityPreset* preset_named(std::string_view name) {
+    for (const QualityPreset& preset : quality_presets)
+        if (name == preset.name) return &preset;
+    return nullptr;
+}
+
+// The quality first, as it sets the other two, which the file may then set on their own.
+void read_graphics(UserSettings& s, const nlohmann::json& doc) {
+    if (auto it = doc.find("graphics_quality"); it != doc.end()) {
+        if (!it->is_string() || !s.set_graphics_quality(it->get<std::string>()))
+            problem(s, fmt::format("{}: key \"graphics_quality\": expected \"low\", \"medium\" or \"high\", got {}; using "
+                                   "\"{}\"",
+                                   s.file.string(), it->dump(), s.graphics_quality));
+    }
+    if (auto it = doc.find("render_scale"); it != doc.end()) {
+        const bool fits = it->is_number() && it->get<double>() >= UserSettings::least_render_scale && it->get<double>() <= 1;
+        if (fits)
+            s.render_scale = it->get<float>();
+        else
+            problem(s, fmt::format("{}: key \"render_scale\": expected a number from {} to 1, got {}; using {}",
+                                   s.file.string(), UserSettings::least_render_scale, it->dump(), s.render_scale));
+    }
+    if (auto it = doc.find("shadow_quality"); it != doc.end()) {
+        if (it->is_string() && preset_named(it->get<std::string>()))
+            s.shadow_quality = it->get<std::string>();
+        else
+            problem(s, fmt::format("{}: key \"shadow_quality\": expected \"low\", \"medium\" or \"high\", got {}; using "
+                                   "\"{}\"",
+                                   s.file.string(), it->dump(), s.shadow_quality));
+    }
+}
+
 void read_seen_hints(UserSettings& s, const nlohmann::json& value) {
     if (!value.is_array()) {
         problem(s, fmt::format("{}: key \"seen_hints\": expected an array of hint names, got {}; every hint shows again",
@@ -147,6 +186,24 @@ KeyRebind rebind_key(UserSettings& s, std::string_view action, std::string_view 
     return {KeyRebind::Result::bound, {}};
 }
 
+const std::vector<std::string>& UserSettings::graphics_qualities() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const QualityPreset& preset : quality_presets) out.emplace_back(preset.name);
+        return out;
+    }();
+    return names;
+}
+
+bool UserSettings::set_graphics_quality(std::string_view quality) {
+    const QualityPreset* preset = preset_named(quality);
+    if (!preset) return false;
+    graphics_quality = preset->name;
+    render_scale = preset->render_scale;
+    shadow_quality = preset->shadows;
+    return true;
+}
+
 UserSettings read_user_settings(const std::filesystem::path& file) {
     UserSettings s;
     s.file = file;
@@ -173,8 +230,11 @@ UserSettings read_user_settings(const std::filesystem::path& file) {
             Log::warning(fmt::format("{}: the unreadable settings file was moved to {}", file.string(), aside.string()));
         return s;
     }
+    read_graphics(s, doc);
     for (auto& [key, value] : doc.items()) {
-        if (key == "music_volume")
+        if (key == "graphics_quality" || key == "render_scale" || key == "shadow_quality")
+            continue;
+        else if (key == "music_volume")
             read_volume(s, value, "music_volume", s.music_volume);
         else if (key == "effects_volume")
             read_volume(s, value, "effects_volume", s.effects_volume);
@@ -200,6 +260,9 @@ bool write_user_settings(const UserSettings& s) {
     doc["music_volume"] = s.music_volume;
     doc["effects_volume"] = s.effects_volume;
     doc["fullscreen"] = s.fullscreen;
+    doc["graphics_quality"] = s.graphics_quality;
+    doc["render_scale"] = s.render_scale;
+    doc["shadow_quality"] = s.shadow_quality;
     nlohmann::json bindings = s.unknown.contains("key_bindings") ? s.unknown["key_bindings"] : nlohmann::json::object();
     for (const auto& [action, key] : s.key_bindings) bindings[action] = key;
     doc["key_bindings"] = bindings;

@@ -101,17 +101,46 @@ ShellSystem::ShellSystem(World& world, bool launch_browser)
     host_opener_ = h.open;
 }
 
+void ShellSystem::set_frame_grabber(FrameGrabber grabber, Grab when) {
+    for (const std::string& file_name : waiting_)
+        Log::machine(LogLevel::warning, fmt::format("screenshot \"{}\" not saved: the window closed before its frame was drawn", file_name));
+    waiting_.clear();
+    grabber_ = std::move(grabber);
+    grab_when_ = when;
+}
+
 bool ShellSystem::save_screenshot(std::string_view file_name) {
     if (auto problem = screenshot_name_problem(file_name); !problem.empty()) {
         Log::error(fmt::format("screenshot \"{}\" refused: {}", printable(file_name), problem));
         return false;
+    }
+    if (grabber_ && grab_when_ == Grab::at_frame_end) {
+        waiting_.emplace_back(file_name);
+        return true;
     }
     RgbaImage image;
     if (!grabber_ || !grabber_(image)) {
         Log::machine(LogLevel::warning, fmt::format("screenshot \"{}\" not saved: this run has no rendered frame", file_name));
         return false;
     }
-    std::filesystem::path relative = std::filesystem::path("screenshots") / std::string(file_name);
+    return write_screenshot(std::string(file_name), image);
+}
+
+void ShellSystem::take_waiting_screenshots() {
+    if (waiting_.empty()) return;
+    std::vector<std::string> names;
+    names.swap(waiting_);
+    RgbaImage image;
+    if (!grabber_ || !grabber_(image)) {
+        for (const std::string& file_name : names)
+            Log::machine(LogLevel::warning, fmt::format("screenshot \"{}\" not saved: this run has no rendered frame", file_name));
+        return;
+    }
+    for (const std::string& file_name : names) write_screenshot(file_name, image);
+}
+
+bool ShellSystem::write_screenshot(const std::string& file_name, const RgbaImage& image) {
+    std::filesystem::path relative = std::filesystem::path("screenshots") / file_name;
     if (auto problem = write_png(world_.data_dir() / relative, image); !problem.empty()) {
         Log::machine(LogLevel::error, "screenshot not saved: " + problem);
         return false;

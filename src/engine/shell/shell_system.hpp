@@ -1,6 +1,9 @@
 #pragma once
 // Screenshots, outside addresses and quitting for the running world. The renderer fills in the
-// frame grabber; until it does, screenshots are refused with a warning. Headless runs record the
+// frame grabber; until it does, screenshots are refused with a warning. A window that can read
+// a picture only while it finishes a frame (its back buffer, before the frame is shown) sets its
+// grabber as one that waits: a screenshot asked for meanwhile is taken from the frame in
+// progress once it is drawn. Headless runs record the
 // addresses they would open instead of starting a browser.
 #include <functional>
 #include <string>
@@ -30,7 +33,12 @@ public:
     // starts `opener` itself. Null forgets it.
     static void set_host_opener(AddressOpener opener);
 
-    void set_frame_grabber(FrameGrabber grabber) { grabber_ = std::move(grabber); }
+    enum class Grab { at_once, at_frame_end };
+    // A new grabber (or none) drops the screenshots still waiting, each with a warning.
+    void set_frame_grabber(FrameGrabber grabber, Grab when = Grab::at_once);
+    bool screenshots_waiting() const { return !waiting_.empty(); }
+    // The window calls this with the finished frame readable through the grabber.
+    void take_waiting_screenshots();
     // A program to start in place of the host's opener (tests).
     void set_spawner(Spawner spawner) {
         spawner_ = std::move(spawner);
@@ -53,7 +61,10 @@ public:
 private:
     World& world_;
     bool launch_browser_;
+    bool write_screenshot(const std::string& file_name, const RgbaImage& image);
     FrameGrabber grabber_;
+    Grab grab_when_ = Grab::at_once;
+    std::vector<std::string> waiting_;
     Spawner spawner_;
     AddressOpener host_opener_;
     std::vector<std::string> opened_;

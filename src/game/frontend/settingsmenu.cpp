@@ -1,6 +1,8 @@
 #include "game/frontend/settingsmenu.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "game/flow/CameraViews.hpp"
 #include "platform/input.hpp"
@@ -32,10 +34,17 @@ ENG_TYPE(settingsmenu,
          t.field("fixed_keys_text", &settingsmenu::fixed_keys_text);
          t.field("key_texts", &settingsmenu::key_texts);
          t.field("rebind_message", &settingsmenu::rebind_message);
+         t.field("quality_text", &settingsmenu::quality_text);
+         t.field("render_scale_slider", &settingsmenu::render_scale_slider);
+         t.field("render_scale_text", &settingsmenu::render_scale_text);
+         t.field("shadow_text", &settingsmenu::shadow_text);
          t.state("waiting_row", &settingsmenu::waiting_row);
          t.op("OnEffectsVolume", &settingsmenu::OnEffectsVolume);
          t.op("OnFullscreen", &settingsmenu::OnFullscreen);
          t.op("ChangeKey", &settingsmenu::ChangeKey);
+         t.op("SetGraphicsQuality", &settingsmenu::SetGraphicsQuality);
+         t.op("OnRenderScale", &settingsmenu::OnRenderScale);
+         t.op("SetShadowQuality", &settingsmenu::SetShadowQuality);
          t.rule(rule_rows);)
 
 const std::vector<settingsmenu::Action>& settingsmenu::actions() {
@@ -50,6 +59,52 @@ const std::vector<settingsmenu::Action>& settingsmenu::actions() {
 std::string settingsmenu::shown(std::string key) {
     if (!key.empty()) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
     return key;
+}
+
+namespace {
+// "medium" -> "Medium"
+std::string quality_label(std::string name) {
+    if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+}  // namespace
+
+void settingsmenu::show_graphics() {
+    const auto& s = eng::user_settings(world());
+    if (quality_text) quality_text->text = "Graphics: " + quality_label(s.graphics_quality);
+    if (render_scale_slider) render_scale_slider->set_value(s.render_scale);
+    if (render_scale_text)
+        render_scale_text->text = "Render scale " + std::to_string(static_cast<int>(std::lround(s.render_scale * 100))) + "%";
+    if (shadow_text) shadow_text->text = "Shadows: " + quality_label(s.shadow_quality);
+}
+
+void settingsmenu::SetGraphicsQuality(int index) {
+    const auto& names = eng::UserSettings::graphics_qualities();
+    if (index < 0 || index >= static_cast<int>(names.size())) return;
+    auto& s = eng::user_settings(world());
+    s.set_graphics_quality(names[static_cast<std::size_t>(index)]);
+    eng::save_user_settings(world());
+    show_graphics();
+}
+
+void settingsmenu::OnRenderScale() {
+    if (!render_scale_slider) return;
+    auto& s = eng::user_settings(world());
+    const float scale = std::clamp(render_scale_slider->value, eng::UserSettings::least_render_scale, 1.0f);
+    if (s.render_scale == scale) return;
+    s.render_scale = scale;
+    eng::save_user_settings(world());
+    show_graphics();
+}
+
+void settingsmenu::SetShadowQuality(int index) {
+    const auto& names = eng::UserSettings::graphics_qualities();
+    if (index < 0 || index >= static_cast<int>(names.size())) return;
+    auto& s = eng::user_settings(world());
+    if (s.shadow_quality == names[static_cast<std::size_t>(index)]) return;
+    s.shadow_quality = names[static_cast<std::size_t>(index)];
+    eng::save_user_settings(world());
+    show_graphics();
 }
 
 std::string settingsmenu::describe_keys(const eng::UserSettings& s) {
@@ -85,6 +140,7 @@ void settingsmenu::on_enabled() {
     if (fullscreen_toggle) fullscreen_toggle->set_is_on(s.fullscreen);
     waiting_row = -1;
     say("");
+    show_graphics();
     show_keys();
 }
 

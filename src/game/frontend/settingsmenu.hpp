@@ -8,8 +8,9 @@
 #include "platform/ui.hpp"
 #include "platform/user_settings.hpp"
 
-// The settings panel: effects volume and fullscreen (the music slider is the menu's own), and
-// the driving keys, each with a Change button that takes the next key pressed. Escape gives up
+// The settings panel: effects volume and fullscreen (the music slider is the menu's own), the
+// graphics quality (Low, Medium, High, each setting a render scale and shadow quality, which the
+// player may then change on their own), and the driving keys, each with a Change button that takes the next key pressed. Escape gives up
 // a change; a key another action has is refused with a message naming that action, and the
 // panel goes on waiting for another key. Every change is written to the player's settings file
 // at once, so it holds at the next launch.
@@ -28,6 +29,10 @@ public:
     eng::Ref<eng::Text> fixed_keys_text;  // the keys no row rebinds: handbrake, camera, arrows
     std::vector<eng::Ref<eng::Text>> key_texts;  // the key each row's action has
     eng::Ref<eng::Text> rebind_message;
+    eng::Ref<eng::Text> quality_text;         // "Graphics: Medium"
+    eng::Ref<eng::Slider> render_scale_slider;
+    eng::Ref<eng::Text> render_scale_text;    // "Render scale 75%"
+    eng::Ref<eng::Text> shadow_text;          // "Shadows: Medium"
     int waiting_row = -1;  // the row whose Change button waits for a key, or -1
 
     // Each time the panel opens, its widgets show the saved values.
@@ -37,6 +42,10 @@ public:
 
     void OnEffectsVolume();
     void OnFullscreen();
+    // 0 low, 1 medium, 2 high; anything else changes nothing.
+    void SetGraphicsQuality(int index);
+    void OnRenderScale();
+    void SetShadowQuality(int index);
     // Waits for the next key pressed, for the action of that row.
     void ChangeKey(int row);
     // What a key pressed while a row waits does: binds it, refuses it or gives up the change.
@@ -54,6 +63,7 @@ public:
     static std::string shown(std::string key);
 
 private:
+    void show_graphics();
     void show_keys();
     void say(const std::string& text);
 
