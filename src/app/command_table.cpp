@@ -219,8 +219,10 @@ void CommandTable::print_reference(std::ostream& out) const {
             "quotes group words.");
     out << "\n";
     section(Language::recording,
-            "Recording lines (turret-rally --replay FILE): the events of a frame, each before the \"step\" line "
-            "of the frame it was fed to; the last argument takes the rest of the line.");
+            "Recording lines (turret-rally --replay FILE): after \"turret-rally recording N\", \"seed N\" and one "
+            "\"pref int|string KEY VALUE\" line per saved value, each frame's events come before its \"step "
+            "SECONDS\" line, and \"end\" closes a run that ended normally. An event's last argument takes the "
+            "rest of the line.");
 }
 
 const CommandTable& commands() {

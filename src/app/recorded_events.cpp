@@ -48,7 +48,7 @@ void add_key_events(CommandTable& t) {
     add(t, "key-up", key, "a key name", "the key came up", [](Ctx& ctx, const Args& a) {
         if (!input_of(ctx).key_up(a.text(0))) failed(fmt::format("the key \"{}\" cannot come up", a.text(0)));
     });
-    add(t, "press", key, "a key name", "a key down and up within one frame", [](Ctx& ctx, const Args& a) {
+    add(t, "press", key, "a key name", "the key down in the next frame and up in the frame after it", [](Ctx& ctx, const Args& a) {
         if (!input_of(ctx).press(a.text(0))) failed(fmt::format("the key \"{}\" cannot be pressed", a.text(0)));
     });
     add(t, "mouse", {{"DX", ArgKind::real}, {"DY", ArgKind::real}}, "two numbers", "the mouse moved by DX, DY",
