@@ -14,16 +14,22 @@
 
 namespace app {
 
-void malformed(std::string message) { throw CommandStop{2, std::move(message)}; }
-void failed(std::string message) { throw CommandStop{1, std::move(message)}; }
+void malformed(std::string message) {
+    throw CommandStop{2, std::move(message)};
+}
+void failed(std::string message) {
+    throw CommandStop{1, std::move(message)};
+}
 
 ScriptInput ScriptInput::of(eng::World& world) {
     ScriptInput input;
     auto* feed = world.system<eng::InputSystem>();
     if (!feed) return input;
     input.key = [feed](const std::string& key, bool down) {
-        if (down) feed->key_down(key);
-        else feed->key_up(key);
+        if (down)
+            feed->key_down(key);
+        else
+            feed->key_up(key);
     };
     input.mouse = [feed](float dx, float dy) { feed->mouse_move(dx, dy); };
     input.scroll = [feed](float delta) { feed->scroll(delta); };
@@ -32,21 +38,36 @@ ScriptInput ScriptInput::of(eng::World& world) {
 
 std::string_view describe(ArgKind kind) {
     switch (kind) {
-        case ArgKind::number: return "a number";
-        case ArgKind::real: return "a number within 1e30";
-        case ArgKind::integer: return "a whole number";
-        case ArgKind::count: return "a whole number from 0";
-        case ArgKind::int32: return "a 32-bit whole number";
-        case ArgKind::flag: return "true or false";
-        case ArgKind::finger: return "a finger number from 0 to 2147483647";
-        case ArgKind::pointer_id: return "a finger number";
-        case ArgKind::unit: return "a number from -1 to 1";
-        case ArgKind::pixels: return "whole pixels from 1 to 100000";
-        case ArgKind::key: return "a key name";
-        case ArgKind::text: return "a word or a quoted text";
-        case ArgKind::path: return "an object path";
-        case ArgKind::json_value: return "JSON, or a bare word taken as a string";
-        case ArgKind::json_pointer: return "a JSON pointer into the state dump";
+        case ArgKind::number:
+            return "a number";
+        case ArgKind::real:
+            return "a number within 1e30";
+        case ArgKind::integer:
+            return "a whole number";
+        case ArgKind::count:
+            return "a whole number from 0";
+        case ArgKind::int32:
+            return "a 32-bit whole number";
+        case ArgKind::flag:
+            return "true or false";
+        case ArgKind::finger:
+            return "a finger number from 0 to 2147483647";
+        case ArgKind::pointer_id:
+            return "a finger number";
+        case ArgKind::unit:
+            return "a number from -1 to 1";
+        case ArgKind::pixels:
+            return "whole pixels from 1 to 100000";
+        case ArgKind::key:
+            return "a key name";
+        case ArgKind::text:
+            return "a word or a quoted text";
+        case ArgKind::path:
+            return "an object path";
+        case ArgKind::json_value:
+            return "JSON, or a bare word taken as a string";
+        case ArgKind::json_pointer:
+            return "a JSON pointer into the state dump";
     }
     return "a word";
 }
@@ -86,15 +107,19 @@ long long to_integer(const ArgSpec& spec, const std::string& word) {
 void read_numeric(const ArgSpec& spec, ArgValue& value) {
     const std::string& word = value.text;
     switch (spec.kind) {
-        case ArgKind::number: value.number = to_number(spec, word); return;
+        case ArgKind::number:
+            value.number = to_number(spec, word);
+            return;
         case ArgKind::real:
         case ArgKind::unit: {
             value.number = to_number(spec, word);
             const double bound = spec.kind == ArgKind::unit ? 1 : 1e30;
-            if (std::fabs(value.number) > bound) malformed(fmt::format("{} must be within {} of 0, got {}", spec.name, bound, word));
+            if (std::fabs(value.number) > bound)
+                malformed(fmt::format("{} must be within {} of 0, got {}", spec.name, bound, word));
             return;
         }
-        default: break;
+        default:
+            break;
     }
     value.integer = to_integer(spec, word);
     value.number = static_cast<double>(value.integer);
@@ -119,16 +144,19 @@ ArgValue read_arg(const ArgSpec& spec, std::string word) {
         case ArgKind::text:
         case ArgKind::path:
         case ArgKind::json_value:
-        case ArgKind::json_pointer: break;
+        case ArgKind::json_pointer:
+            break;
         case ArgKind::flag:
             if (value.text != "true" && value.text != "false")
                 malformed(fmt::format("expected true or false, got \"{}\"", value.text));
             value.flag = value.text == "true";
             break;
         case ArgKind::key:
-            if (!eng::InputSystem::is_known(value.text)) malformed(fmt::format("unknown key \"{}\"", value.text));
+            if (!eng::InputSystem::is_known(value.text))
+                malformed(fmt::format("unknown key \"{}\"", value.text));
             break;
-        default: read_numeric(spec, value);
+        default:
+            read_numeric(spec, value);
     }
     return value;
 }
@@ -136,8 +164,8 @@ ArgValue read_arg(const ArgSpec& spec, std::string word) {
 namespace {
 
 std::size_t required_args(const Command& command) {
-    return static_cast<std::size_t>(
-        std::count_if(command.args.begin(), command.args.end(), [](const ArgSpec& a) { return !a.optional; }));
+    return static_cast<std::size_t>(std::count_if(command.args.begin(), command.args.end(),
+                                                  [](const ArgSpec& a) { return !a.optional; }));
 }
 
 }  // namespace
@@ -154,7 +182,8 @@ const Command* CommandTable::find(Language language, std::string_view name) cons
     return nullptr;
 }
 
-std::pair<const Command*, CommandArgs> CommandTable::parse_script(const std::vector<std::string>& words) const {
+std::pair<const Command*, CommandArgs> CommandTable::parse_script(
+    const std::vector<std::string>& words) const {
     const Command* command = find(Language::script, words.at(0));
     if (!command) malformed(fmt::format("unknown verb \"{}\"", words[0]));
     const std::size_t given = words.size() - 1, required = required_args(*command);
@@ -211,18 +240,22 @@ void CommandTable::print_reference(std::ostream& out) const {
             out << "\n  " << command.usage() << "\n";
             print_wrapped(out, command.help, "      ", 94);
             for (const auto& arg : command.args)
-                out << "      " << arg.name << ": " << describe(arg.kind) << (arg.optional ? " (optional)" : "") << "\n";
+                out << "      " << arg.name << ": " << describe(arg.kind)
+                    << (arg.optional ? " (optional)" : "") << "\n";
         }
     };
-    section(Language::script,
-            "Scenario verbs (turret-rally --headless --script FILE): one a line, '#' starts a comment, double "
-            "quotes group words.");
+    section(
+        Language::script,
+        "Scenario verbs (turret-rally --headless --script FILE): one a line, '#' starts a comment, double "
+        "quotes group words.");
     out << "\n";
-    section(Language::recording,
-            "Recording lines (turret-rally --replay FILE): after \"turret-rally recording N\", \"seed N\" and one "
-            "\"pref int|string KEY VALUE\" line per saved value, each frame's events come before its \"step "
-            "SECONDS\" line, and \"end\" closes a run that ended normally. An event's last argument takes the "
-            "rest of the line.");
+    section(
+        Language::recording,
+        "Recording lines (turret-rally --replay FILE): after \"turret-rally recording N\", \"seed N\" and "
+        "one "
+        "\"pref int|string KEY VALUE\" line per saved value, each frame's events come before its \"step "
+        "SECONDS\" line, and \"end\" closes a run that ended normally. An event's last argument takes the "
+        "rest of the line.");
 }
 
 const CommandTable& commands() {

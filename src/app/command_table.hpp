@@ -74,7 +74,7 @@ ArgValue read_arg(const ArgSpec& spec, std::string word);
 
 // The arguments of one line, checked against their kinds.
 class CommandArgs {
-public:
+  public:
     CommandArgs() = default;
     explicit CommandArgs(std::vector<ArgValue> values) : values_(std::move(values)) {}
     std::size_t size() const { return values_.size(); }
@@ -86,7 +86,7 @@ public:
     int int32(std::size_t i) const { return static_cast<int>(values_.at(i).integer); }
     bool flag(std::size_t i) const { return values_.at(i).flag; }
 
-private:
+  private:
     std::vector<ArgValue> values_;
 };
 
@@ -120,7 +120,7 @@ struct Command {
 };
 
 class CommandTable {
-public:
+  public:
     void add(Command command);
     const Command* find(Language language, std::string_view name) const;
     const std::vector<Command>& all() const { return commands_; }
@@ -135,7 +135,7 @@ public:
     // The reference `--help-scenario` prints: every script verb, then every recording line.
     void print_reference(std::ostream& out) const;
 
-private:
+  private:
     std::vector<Command> commands_;
 };
 

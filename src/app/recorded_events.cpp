@@ -16,10 +16,14 @@ namespace {
 using Args = CommandArgs;
 using Ctx = CommandContext;
 
-void add(CommandTable& table, std::string name, std::vector<ArgSpec> args, std::string takes, std::string help,
-         CommandFunction run) {
-    table.add({.language = Language::recording, .name = std::move(name), .args = std::move(args), .help = std::move(help),
-               .run = std::move(run), .takes = std::move(takes)});
+void add(CommandTable& table, std::string name, std::vector<ArgSpec> args, std::string takes,
+         std::string help, CommandFunction run) {
+    table.add({.language = Language::recording,
+               .name = std::move(name),
+               .args = std::move(args),
+               .help = std::move(help),
+               .run = std::move(run),
+               .takes = std::move(takes)});
 }
 
 eng::InputSystem& input_of(Ctx& ctx) {
@@ -43,47 +47,58 @@ void press(Ctx& ctx, const std::string& path, Press how) {
 void add_key_events(CommandTable& t) {
     const std::vector<ArgSpec> key{{"NAME", ArgKind::key}};
     add(t, "key-down", key, "a key name", "the key went down", [](Ctx& ctx, const Args& a) {
-        if (!input_of(ctx).key_down(a.text(0))) failed(fmt::format("the key \"{}\" cannot go down", a.text(0)));
+        if (!input_of(ctx).key_down(a.text(0)))
+            failed(fmt::format("the key \"{}\" cannot go down", a.text(0)));
     });
     add(t, "key-up", key, "a key name", "the key came up", [](Ctx& ctx, const Args& a) {
         if (!input_of(ctx).key_up(a.text(0))) failed(fmt::format("the key \"{}\" cannot come up", a.text(0)));
     });
-    add(t, "press", key, "a key name", "the key down in the next frame and up in the frame after it", [](Ctx& ctx, const Args& a) {
-        if (!input_of(ctx).press(a.text(0))) failed(fmt::format("the key \"{}\" cannot be pressed", a.text(0)));
-    });
-    add(t, "mouse", {{"DX", ArgKind::real}, {"DY", ArgKind::real}}, "two numbers", "the mouse moved by DX, DY",
+    add(t, "press", key, "a key name", "the key down in the next frame and up in the frame after it",
+        [](Ctx& ctx, const Args& a) {
+            if (!input_of(ctx).press(a.text(0)))
+                failed(fmt::format("the key \"{}\" cannot be pressed", a.text(0)));
+        });
+    add(t, "mouse", {{"DX", ArgKind::real}, {"DY", ArgKind::real}}, "two numbers",
+        "the mouse moved by DX, DY",
         [](Ctx& ctx, const Args& a) { input_of(ctx).mouse_move(a.real(0), a.real(1)); });
     add(t, "scroll", {{"D", ArgKind::real}}, "one number", "the wheel turned by D",
         [](Ctx& ctx, const Args& a) { input_of(ctx).scroll(a.real(0)); });
-    add(t, "axis", {{"VALUE", ArgKind::unit}, {"NAME", ArgKind::text}}, "a value from -1 to 1 and a gamepad axis name",
+    add(t, "axis", {{"VALUE", ArgKind::unit}, {"NAME", ArgKind::text}},
+        "a value from -1 to 1 and a gamepad axis name",
         "a game controller's stick, held at VALUE from the next frame on", [](Ctx& ctx, const Args& a) {
             if (!input_of(ctx).set_gamepad_axis(a.text(1), a.real(0)))
                 failed(fmt::format("unknown gamepad axis \"{}\"", a.text(1)));
         });
-    add(t, "screen", {{"WIDTH", ArgKind::pixels}, {"HEIGHT", ArgKind::pixels}}, "a width and a height in pixels",
-        "the window's size", [](Ctx& ctx, const Args& a) {
+    add(t, "screen", {{"WIDTH", ArgKind::pixels}, {"HEIGHT", ArgKind::pixels}},
+        "a width and a height in pixels", "the window's size", [](Ctx& ctx, const Args& a) {
             input_of(ctx).set_screen_size(a.int32(0), a.int32(1));
             // The window's GUI laid out its controls on that screen; the replay's lays them out alike.
-            if (auto* gui = ctx.world.system<eng::HeadlessGui>()) gui->set_screen_size(a.int32(0), a.int32(1));
+            if (auto* gui = ctx.world.system<eng::HeadlessGui>())
+                gui->set_screen_size(a.int32(0), a.int32(1));
         });
 }
 
 void finger(Ctx& ctx, const Args& a, char what) {
     auto& pointers = eng::UiPointers::of(ctx.world);
     const eng::vec2 point{a.real(1), a.real(2)};
-    if (what == 'd') pointers.down(ctx.world, a.integer(0), point);
-    else if (what == 'm') pointers.move(ctx.world, a.integer(0), point);
-    else pointers.up(ctx.world, a.integer(0), point);
+    if (what == 'd')
+        pointers.down(ctx.world, a.integer(0), point);
+    else if (what == 'm')
+        pointers.move(ctx.world, a.integer(0), point);
+    else
+        pointers.up(ctx.world, a.integer(0), point);
 }
 
 void add_press_events(CommandTable& t) {
     const std::vector<ArgSpec> path{{"PATH", ArgKind::path}};
-    add(t, "click", path, "an object path", "the player pressed the Button on PATH", [](Ctx& ctx, const Args& a) {
-        press<eng::Button>(ctx, a.text(0), [](eng::Button& b) { return b.click(); });
-    });
-    add(t, "toggle", path, "an object path", "the player flipped the Toggle on PATH", [](Ctx& ctx, const Args& a) {
-        press<eng::Toggle>(ctx, a.text(0), [](eng::Toggle& w) { return w.toggle(); });
-    });
+    add(t, "click", path, "an object path", "the player pressed the Button on PATH",
+        [](Ctx& ctx, const Args& a) {
+            press<eng::Button>(ctx, a.text(0), [](eng::Button& b) { return b.click(); });
+        });
+    add(t, "toggle", path, "an object path", "the player flipped the Toggle on PATH",
+        [](Ctx& ctx, const Args& a) {
+            press<eng::Toggle>(ctx, a.text(0), [](eng::Toggle& w) { return w.toggle(); });
+        });
     add(t, "slide", {{"VALUE", ArgKind::real}, {"PATH", ArgKind::path}}, "a value and an object path",
         "the player dragged the Slider on PATH to VALUE", [](Ctx& ctx, const Args& a) {
             press<eng::Slider>(ctx, a.text(1), [&](eng::Slider& w) { return w.slide(a.real(0)); });
@@ -94,11 +109,13 @@ void add_press_events(CommandTable& t) {
             if (!gui) failed("the world has no GUI to click");
             gui->click_next_pass(a.text(0));
         });
-    const std::vector<ArgSpec> finger_at{{"ID", ArgKind::pointer_id}, {"X", ArgKind::real}, {"Y", ArgKind::real}};
+    const std::vector<ArgSpec> finger_at{
+        {"ID", ArgKind::pointer_id}, {"X", ArgKind::real}, {"Y", ArgKind::real}};
     const std::string takes = "a finger number and a point X Y";
     add(t, "finger-down", finger_at, takes, "a finger on the touch screen at X, Y in layout pixels",
         [](Ctx& ctx, const Args& a) { finger(ctx, a, 'd'); });
-    add(t, "finger-move", finger_at, takes, "the finger slid to X, Y", [](Ctx& ctx, const Args& a) { finger(ctx, a, 'm'); });
+    add(t, "finger-move", finger_at, takes, "the finger slid to X, Y",
+        [](Ctx& ctx, const Args& a) { finger(ctx, a, 'm'); });
     add(t, "finger-up", finger_at, takes, "the finger was lifted at X, Y (the presses it makes are not held)",
         [](Ctx& ctx, const Args& a) { finger(ctx, a, 'u'); });
 }

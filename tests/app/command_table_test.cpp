@@ -132,7 +132,8 @@ TEST(CommandTable, RecordedLinesGiveTheRestOfTheLineToTheLastArgument) {
         {"hold no-such-key", "unknown key \"no-such-key\""},
         {"jump 1", "unknown line \"jump\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(refusal([&] { table.parse_recorded(c.line); }), c.refused) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(refusal([&] { table.parse_recorded(c.line); }), c.refused) << c.line;
 }
 
 TEST(CommandTable, TheGamesTableHoldsEachNameOncePerLanguageWithHelpAndAFunction) {
@@ -157,7 +158,8 @@ TEST(CommandTable, TheGamesTableHoldsEachNameOncePerLanguageWithHelpAndAFunction
     std::ostringstream reference;
     table.print_reference(reference);
     EXPECT_NE(reference.str().find("\n  finger-up ID [X Y]\n"), std::string::npos);
-    EXPECT_NE(reference.str().find("\n  slide VALUE PATH\n"), std::string::npos) << "the recording's own form";
+    EXPECT_NE(reference.str().find("\n  slide VALUE PATH\n"), std::string::npos)
+        << "the recording's own form";
 }
 
 }  // namespace

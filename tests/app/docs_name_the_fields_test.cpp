@@ -71,7 +71,8 @@ TEST(DocsNameTheFields, SceneAndModelDocsListEveryFieldOfTheirComponents) {
     std::string braces = between(scenes, "`RoadPlacement {", "}`");
     braces = braces.substr(std::min(braces.size(), braces.find('{') + 1));
     static const std::regex word("[a-z][a-z_]*");
-    for (auto it = std::sregex_iterator(braces.begin(), braces.end(), word); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(braces.begin(), braces.end(), word); it != std::sregex_iterator();
+         ++it)
         road_placement += "`" + it->str() + "` ";
     struct Case {
         const char* doc;
@@ -81,13 +82,15 @@ TEST(DocsNameTheFields, SceneAndModelDocsListEveryFieldOfTheirComponents) {
     const std::vector<Case> cases = {
         {"SCENES.md, the Road table", "Road", first_column(between(scenes, "| field | meaning |", "\n\n"))},
         {"SCENES.md, RoadPlacement {...}", "RoadPlacement", road_placement},
-        {"MODELS.md, the particle systems", "ParticleSystem", between(models, "Particle systems are plain scene data", "\n\n")},
+        {"MODELS.md, the particle systems", "ParticleSystem",
+         between(models, "Particle systems are plain scene data", "\n\n")},
         {"MODELS.md, the Atmosphere", "Atmosphere", between(models, "An `Atmosphere` component", "wins")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.doc);
         const auto documented = quoted_names(c.listed), registered = scene_fields(c.type);
-        ASSERT_FALSE(documented.empty()) << "the doc no longer lists these fields the way this test reads them";
+        ASSERT_FALSE(documented.empty())
+            << "the doc no longer lists these fields the way this test reads them";
         ASSERT_FALSE(registered.empty()) << c.type << " is not registered";
         EXPECT_EQ(missing(registered, documented, c.doc) + missing(documented, registered, c.type), "");
     }

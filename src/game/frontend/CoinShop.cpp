@@ -17,15 +17,18 @@ void check(const CoinShop& shop, eng::Validation& v) {
         if (!shop.Cars[i]) v.fail("Cars/" + std::to_string(i) + " is not set");
     auto covers = [&](std::size_t size, const char* what) {
         if (size < n)
-            v.fail(std::string(what) + " has " + std::to_string(size) + " entries for " + std::to_string(n) + " items");
+            v.fail(std::string(what) + " has " + std::to_string(size) + " entries for " + std::to_string(n) +
+                   " items");
     };
     covers(shop.car_coins.size(), "car_coins");
     covers(shop.speed_value.size(), "speed_value");
     covers(shop.handling_value.size(), "handling_value");
     covers(shop.breaked_value.size(), "breaked_value");
     for (std::size_t i = 0; i < shop.car_coins.size(); ++i)
-        if (shop.car_coins[i] < 0) v.fail("car_coins/" + std::to_string(i) + " is negative: a purchase would add coins");
-    if (!shop.speed || !shop.handling || !shop.breaked) v.fail("the three stat bars speed, handling and breaked need images");
+        if (shop.car_coins[i] < 0)
+            v.fail("car_coins/" + std::to_string(i) + " is negative: a purchase would add coins");
+    if (!shop.speed || !shop.handling || !shop.breaked)
+        v.fail("the three stat bars speed, handling and breaked need images");
     if (!shop.total_coins) v.fail("total_coins text is not set");
     if (!shop.buy_coins) v.fail("buy_coins text is not set");
     if (!shop.Buy_button) v.fail("Buy_button is not set");
@@ -102,7 +105,8 @@ void CoinShop::Buy_Car() {
     const int item = count;
     // The buy button hides for owned items, but a binding or a script can still reach this.
     if (owned(item)) {
-        eng::Log::info(std::string(keys_.item) + " " + std::to_string(item) + " is already owned; nothing to buy");
+        eng::Log::info(std::string(keys_.item) + " " + std::to_string(item) +
+                       " is already owned; nothing to buy");
         return;
     }
     const int price = car_coins[static_cast<std::size_t>(item)];
@@ -117,7 +121,8 @@ void CoinShop::Buy_Car() {
     store.set_int(keys_.chosen, item);
     store.set_int(keys::total_coins, saved_sum(store.get_int(keys::total_coins), -price));
     if (!purchase.commit()) {
-        eng::Log::error(std::string(keys_.item) + " " + std::to_string(item) + " not bought: the purchase could not be saved");
+        eng::Log::error(std::string(keys_.item) + " " + std::to_string(item) +
+                        " not bought: the purchase could not be saved");
         // The Buy button stays, so the player may try again, but never without a word.
         show_notice(unsaved_purchase_notice);
         return;

@@ -12,7 +12,7 @@
 // shop passes its own keys: the owned flag of an item and the key of the chosen item. The names
 // are the scenes' own (an item is a "car" in either shop).
 class CoinShop : public eng::Behaviour {
-public:
+  public:
     std::vector<eng::ObjectRef> Cars;
     int number_cars = 0;
     eng::Ref<eng::Image> speed;
@@ -42,7 +42,7 @@ public:
     void Previous_car();
     void Buy_Car();
 
-protected:
+  protected:
     struct Keys {
         std::string (*owned)(int index);
         std::string_view chosen;
@@ -50,7 +50,7 @@ protected:
     };
     explicit CoinShop(const Keys& keys) : keys_(keys) {}
 
-private:
+  private:
     bool owned(int index) const;
     void show_notice(const char* notice);
     void browse(int step);
