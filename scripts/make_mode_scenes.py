@@ -122,7 +122,7 @@ MODE2 = [
                                      ("T", 90, 35, 0), ("S", 60, 0), ("T", 90, 35, 0), ("S", 160, 6),
                                      ("T", -90, 35, 0), ("S", 60, 0), ("T", -90, 35, 0), ("S", 160, -6),
                                      ("T", 45, 60, 0), ("S", 120, 0)],
-         ramps=[(300, 10, 0.8, 0), (1000, 10, 0.8, 0)], gates=5, parked=(11, [T, B, V, B]), guns=(55, 0.25, 1.3), mover=True),
+         ramps=[(300, 10, 0.8, 0), (1000, 10, 0.8, 0)], gates=5, parked=(11, [T, B, V, B]), guns=(55, 0.25, 2.0), mover=True),
 ]
 
 MODE3 = [
@@ -514,7 +514,7 @@ def make(mode):
 
 # The shipped autopilot's time to win each level (turret-rally --level-report): each countdown
 # gives a player this much more, less on the later levels, so the clock matters.
-AUTOPILOT_SECONDS = {2: [52, 55, 63, 65, 84], 3: [60, 70, 63, 88, 109]}
+AUTOPILOT_SECONDS = {2: [52, 55, 63, 65, 92], 3: [60, 70, 63, 88, 109]}
 COUNTDOWN_FACTOR = [2.0, 1.9, 1.8, 1.7, 1.6]
 COUNTDOWNS = {mode: [5 * round(t * f / 5) for t, f in zip(times, COUNTDOWN_FACTOR)]
               for mode, times in AUTOPILOT_SECONDS.items()}
