@@ -78,15 +78,10 @@ void add_key_events(CommandTable& t) {
         });
 }
 
-void finger(Ctx& ctx, const Args& a, char what) {
-    auto& pointers = eng::UiPointers::of(ctx.world);
-    const eng::vec2 point{a.real(1), a.real(2)};
-    if (what == 'd')
-        pointers.down(ctx.world, a.integer(0), point);
-    else if (what == 'm')
-        pointers.move(ctx.world, a.integer(0), point);
-    else
-        pointers.up(ctx.world, a.integer(0), point);
+using FingerStep = void (eng::UiPointers::*)(const eng::World&, eng::UiPointers::Id, eng::vec2);
+
+void finger(Ctx& ctx, const Args& a, FingerStep step) {
+    (eng::UiPointers::of(ctx.world).*step)(ctx.world, a.integer(0), eng::vec2{a.real(1), a.real(2)});
 }
 
 void add_press_events(CommandTable& t) {
@@ -113,11 +108,11 @@ void add_press_events(CommandTable& t) {
         {"ID", ArgKind::pointer_id}, {"X", ArgKind::real}, {"Y", ArgKind::real}};
     const std::string takes = "a finger number and a point X Y";
     add(t, "finger-down", finger_at, takes, "a finger on the touch screen at X, Y in layout pixels",
-        [](Ctx& ctx, const Args& a) { finger(ctx, a, 'd'); });
+        [](Ctx& ctx, const Args& a) { finger(ctx, a, &eng::UiPointers::down); });
     add(t, "finger-move", finger_at, takes, "the finger slid to X, Y",
-        [](Ctx& ctx, const Args& a) { finger(ctx, a, 'm'); });
+        [](Ctx& ctx, const Args& a) { finger(ctx, a, &eng::UiPointers::move); });
     add(t, "finger-up", finger_at, takes, "the finger was lifted at X, Y (the presses it makes are not held)",
-        [](Ctx& ctx, const Args& a) { finger(ctx, a, 'u'); });
+        [](Ctx& ctx, const Args& a) { finger(ctx, a, &eng::UiPointers::up); });
 }
 
 }  // namespace

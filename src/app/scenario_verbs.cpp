@@ -167,11 +167,14 @@ void add_time_verbs(CommandTable& t) {
 
 // ---------------- widgets ----------------
 
-// finger-down ID X Y, finger-move ID X Y, finger-up ID [X Y]: points in layout pixels.
-void finger(Ctx& ctx, const Args& a, const char* verb) {
+using FingerStep = void (eng::UiPointers::*)(const eng::World&, eng::UiPointers::Id, eng::vec2);
+
+// finger-down ID X Y, finger-move ID X Y, finger-up ID [X Y]: points in layout pixels. Only a
+// finger that is up can go down, and only one that is down can move or be lifted.
+void finger(Ctx& ctx, const Args& a, const char* verb, FingerStep step) {
     const eng::UiPointers::Id id = a.integer(0);
     auto& pointers = eng::UiPointers::of(ctx.world);
-    const bool down = pointers.is_down(id), going_down = verb[7] == 'd';
+    const bool down = pointers.is_down(id), going_down = step == &eng::UiPointers::down;
     if (going_down && down) malformed(fmt::format("{}: finger {} is down already", verb, id));
     if (!going_down && !down) malformed(fmt::format("{}: finger {} is not down", verb, id));
     eng::vec2 point = pointers.point_of(id).value_or(eng::vec2{0, 0});
@@ -181,12 +184,7 @@ void finger(Ctx& ctx, const Args& a, const char* verb) {
             std::fabs(point.y) > 1e6f)
             malformed("X and Y must be layout pixels within a million of the screen");
     }
-    if (going_down)
-        pointers.down(ctx.world, id, point);
-    else if (verb[7] == 'm')
-        pointers.move(ctx.world, id, point);
-    else
-        pointers.up(ctx.world, id, point);
+    (pointers.*step)(ctx.world, id, point);
 }
 
 void gui_click(Ctx& ctx, const Args& a) {
@@ -219,15 +217,15 @@ void add_widget_verbs(CommandTable& t) {
         "held, as by "
         "a player's finger, while other fingers hold theirs; a finger that is down already stops the script "
         "(code 2)",
-        [](Ctx& ctx, const Args& a) { finger(ctx, a, "finger-down"); });
+        [](Ctx& ctx, const Args& a) { finger(ctx, a, "finger-down", &eng::UiPointers::down); });
     add(t, "finger-move", {id, arg("X", ArgKind::number), arg("Y", ArgKind::number)},
         "the finger slides to X, Y: off its button it lets go of it; a slider follows it",
-        [](Ctx& ctx, const Args& a) { finger(ctx, a, "finger-move"); });
+        [](Ctx& ctx, const Args& a) { finger(ctx, a, "finger-move", &eng::UiPointers::move); });
     add(t, "finger-up", {id, optional("X", ArgKind::number), optional("Y", ArgKind::number)},
         "the finger is lifted (at its last point, or at X, Y): the button or toggle it went down on is "
         "pressed when "
         "it is still over it; a finger that is not down stops the script (code 2)",
-        [](Ctx& ctx, const Args& a) { finger(ctx, a, "finger-up"); });
+        [](Ctx& ctx, const Args& a) { finger(ctx, a, "finger-up", &eng::UiPointers::up); });
     add(t, "gui", {arg("CAPTION", ArgKind::text)},
         "clicks the immediate-mode GUI button with that caption in the next GUI pass (runs one frame); fails "
         "when no "
