@@ -2,7 +2,8 @@
 # Builds everything and runs every test (unit tests, scenario scripts, the asset check) twice: on
 # the normal build, then on an AddressSanitizer + UndefinedBehaviorSanitizer build, which turns a
 # use of freed memory or an overflow into a failing test; then each fuzz target for a fixed number of
-# inputs (FUZZ_RUNS, default 2000; scripts/fuzz.sh). QUICK=1 runs the normal build only.
+# inputs (FUZZ_RUNS, default 2000; scripts/fuzz.sh). QUICK=1 runs the normal build only;
+# TR_ARM64_SMOKE=1 adds the arm64 cross-build's smoke under qemu after the normal build's tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -12,6 +13,13 @@ bash "$root/scripts/install-deps.sh" xvfb xauth libgl1-mesa-dri
 
 bash "$root/scripts/build.sh"
 (cd "${BUILD_DIR:-$root/build}" && ctest --output-on-failure -j "$jobs")
+
+# The arm64 cross-build's smoke under qemu (scripts/cross_smoke.sh). It cross-builds the game, which
+# on two cores takes longer than the CI's budget leaves, so it runs only when asked for.
+if [ "${TR_ARM64_SMOKE:-0}" = 1 ]; then
+  echo "== the arm64 build's smoke under qemu"
+  bash "$root/scripts/cross_smoke.sh"
+fi
 
 if [ "${QUICK:-0}" != 1 ]; then
   echo "== the same tests on the sanitizer build"
