@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/window/gl_attributes.hpp"
 #include "app/window/mesh_indexing.hpp"
 
 namespace app::window {
@@ -25,19 +26,10 @@ GpuMesh::GpuMesh(const MeshData& data)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexed.indices.size() * sizeof(std::uint32_t)),
                  indexed.indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
-    for (unsigned location = 3; location <= 10; ++location) {
-        glEnableVertexAttribArray(location);
-        glVertexAttribDivisor(location, 1);
-    }
+    enable_float_attribute(0, 3, sizeof(MeshVertex), offsetof(MeshVertex, position));
+    enable_float_attribute(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
+    enable_float_attribute(2, 2, sizeof(MeshVertex), offsetof(MeshVertex, uv));
+    enable_per_instance_attributes(3, 10);
     glBindVertexArray(0);
 }
 
@@ -70,14 +62,12 @@ void GpuMesh::draw_instances(unsigned instance_buffer, int first, int count) con
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
     // The offsets are set per batch: base instances are not in OpenGL 3.3.
     const std::size_t base = static_cast<std::size_t>(first) * sizeof(MeshInstance);
-    auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
     for (unsigned column = 0; column < 4; ++column)
-        glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                              at(offsetof(MeshInstance, model) + column * sizeof(vec4)));
+        point_float_attribute(3 + column, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, model) + column * sizeof(vec4));
     for (unsigned column = 0; column < 3; ++column)
-        glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                              at(offsetof(MeshInstance, normal_matrix) + column * sizeof(vec3)));
-    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), at(offsetof(MeshInstance, colour)));
+        point_float_attribute(7 + column, 3, sizeof(MeshInstance),
+                              base + offsetof(MeshInstance, normal_matrix) + column * sizeof(vec3));
+    point_float_attribute(10, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, colour));
     glDrawElementsInstanced(GL_TRIANGLES, vertex_count_, GL_UNSIGNED_INT, nullptr, count);
 }
 

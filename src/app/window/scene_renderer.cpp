@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "app/window/gl_attributes.hpp"
 #include "app/window/model_library.hpp"
 #include "platform/assets.hpp"
 #include "platform/drawn_pose.hpp"
@@ -323,21 +324,11 @@ bool SceneRenderer::init(std::string& error) {
     glGenBuffers(1, &instance_buffer_);
     glBindVertexArray(particle_array_);
     glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
-                          reinterpret_cast<const void*>(offsetof(ParticleVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
-                          reinterpret_cast<const void*>(offsetof(ParticleVertex, corner)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
-                          reinterpret_cast<const void*>(offsetof(ParticleVertex, colour)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
-                          reinterpret_cast<const void*>(offsetof(ParticleVertex, shape)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
-                          reinterpret_cast<const void*>(offsetof(ParticleVertex, glow)));
+    enable_float_attribute(0, 3, sizeof(ParticleVertex), offsetof(ParticleVertex, position));
+    enable_float_attribute(1, 2, sizeof(ParticleVertex), offsetof(ParticleVertex, corner));
+    enable_float_attribute(2, 4, sizeof(ParticleVertex), offsetof(ParticleVertex, colour));
+    enable_float_attribute(3, 1, sizeof(ParticleVertex), offsetof(ParticleVertex, shape));
+    enable_float_attribute(4, 1, sizeof(ParticleVertex), offsetof(ParticleVertex, glow));
     glBindVertexArray(0);
     return true;
 }
