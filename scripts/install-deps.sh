@@ -19,7 +19,7 @@ packages=(
   libsqlite3-dev libglm-dev libfmt-dev libcli11-dev nlohmann-json3-dev
   libbullet-dev librecast-dev libopenal-dev libsdl2-dev libepoxy-dev libimgui-dev
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev libstb-dev
-  fonts-dejavu-core
+  fonts-dejavu-core glslang-tools
   clang libclang-rt-14-dev
   python3
 )

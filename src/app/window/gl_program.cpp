@@ -1,5 +1,7 @@
 #include "app/window/gl_program.hpp"
 
+#include "app/window/gl_profile.hpp"
+
 #include <epoxy/gl.h>
 #include <fmt/format.h>
 
@@ -9,7 +11,8 @@ namespace {
 
 unsigned compile(GLenum kind, const char* source, std::string& error) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[] = {shader_header(shader_profile()), source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

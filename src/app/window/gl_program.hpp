@@ -13,6 +13,7 @@ public:
     GlProgram(const GlProgram&) = delete;
     GlProgram& operator=(const GlProgram&) = delete;
 
+    // The sources start below the version line: the profile's header goes first.
     // False with `error` (the stage and the driver's log) when a stage does not compile or link.
     bool build(const char* name, const char* vertex_source, const char* fragment_source, std::string& error);
     unsigned id() const { return id_; }

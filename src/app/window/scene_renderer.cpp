@@ -144,21 +144,21 @@ void main() {
 }
 )";
 
-constexpr const char* shadow_vertex = R"(#version 330 core
+constexpr const char* shadow_vertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 3) in mat4 model;
 uniform mat4 light_matrix;
 void main() { gl_Position = light_matrix * (model * vec4(position, 1.0)); }
 )";
 
-constexpr const char* shadow_fragment = R"(#version 330 core
+constexpr const char* shadow_fragment = R"(
 void main() {}
 )";
 
 // One triangle over the whole screen, drawn after everything else at the far plane, so only the
 // pixels that nothing covers pay for it. The view ray is linear across the screen, so it is
 // worked out at the corners and only normalised per pixel.
-constexpr const char* sky_vertex = R"(#version 330 core
+constexpr const char* sky_vertex = R"(
 uniform mat3 camera_rotation;
 uniform vec2 half_extent;  // tan(fov / 2) times the aspect, and tan(fov / 2)
 out vec3 ray;
@@ -169,7 +169,7 @@ void main() {
 }
 )";
 
-constexpr const char* sky_fragment = R"(#version 330 core
+constexpr const char* sky_fragment = R"(
 in vec3 ray;
 uniform vec3 zenith;
 uniform vec3 horizon;
@@ -189,7 +189,7 @@ void main() {
 }
 )";
 
-constexpr const char* particle_vertex = R"(#version 330 core
+constexpr const char* particle_vertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 corner;
 layout(location = 2) in vec4 colour;
@@ -212,7 +212,7 @@ void main() {
 // Shapes: 0 a soft puff, 1 a streak thinning to its ends, 2 a flash (a hot core with four short
 // rays), 3 fire (a rounder core). Every shape is a few operations: the software rasteriser pays
 // for all of them on every pixel, so none may loop or sample.
-constexpr const char* particle_fragment = R"(#version 330 core
+constexpr const char* particle_fragment = R"(
 in vec2 v_corner;
 in vec4 v_colour;
 in float v_shape;
@@ -260,6 +260,31 @@ ShadowDetail shadow_detail(std::string_view shadow_quality) {
     return {1024, false};
 }
 
+namespace {
+
+std::string lit_variant_defines(int variant) {
+    std::string defines;
+    if (variant % 3 != 0) defines += "#define TEXTURED\n";
+    if (variant % 3 == 2) defines += "#define WORLD_UV\n";
+    if (variant / 3 % 2 == 1) defines += "#define POINT_LIGHTS\n";
+    if (variant >= 6) defines += "#define SHADOWED\n";
+    return defines;
+}
+
+}  // namespace
+
+std::vector<ShaderSources> SceneRenderer::shader_sources() {
+    std::vector<ShaderSources> sources;
+    for (int v = 0; v < lit_variants; ++v) {
+        const std::string defines = lit_variant_defines(v);
+        sources.push_back({fmt::format("scene{}", v), defines + lit_vertex, defines + lit_fragment});
+    }
+    sources.push_back({"shadow", shadow_vertex, shadow_fragment});
+    sources.push_back({"sky", sky_vertex, sky_fragment});
+    sources.push_back({"particles", particle_vertex, particle_fragment});
+    return sources;
+}
+
 SceneRenderer::SceneRenderer() = default;
 
 SceneRenderer::~SceneRenderer() {
@@ -273,11 +298,7 @@ SceneRenderer::~SceneRenderer() {
 
 bool SceneRenderer::init(std::string& error) {
     for (int v = 0; v < lit_variants; ++v) {
-        std::string defines = "#version 330 core\n";
-        if (v % 3 != 0) defines += "#define TEXTURED\n";
-        if (v % 3 == 2) defines += "#define WORLD_UV\n";
-        if (v / 3 % 2 == 1) defines += "#define POINT_LIGHTS\n";
-        if (v >= 6) defines += "#define SHADOWED\n";
+        const std::string defines = lit_variant_defines(v);
         const std::string vertex = defines + lit_vertex, fragment = defines + lit_fragment;
         LitVariant& lit = lit_[v];
         if (!lit.program.build("scene", vertex.c_str(), fragment.c_str(), error)) return false;

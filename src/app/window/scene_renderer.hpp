@@ -45,14 +45,23 @@ struct ShadowDetail {
 // medium).
 ShadowDetail shadow_detail(std::string_view shadow_quality);
 
+// A program's two stages as written, below the version line that the profile puts first.
+struct ShaderSources {
+    std::string name;
+    std::string vertex, fragment;
+};
+
 class SceneRenderer {
 public:
+    // Every program the renderer builds, each variant of the lit one on its own.
+    static std::vector<ShaderSources> shader_sources();
+
     SceneRenderer();
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Needs a current OpenGL 3.3 core context; false with `error` when the shaders fail.
+    // Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context; false with `error` when the shaders fail.
     bool init(std::string& error);
 
     // Draws into the framebuffer bound now (restored after the shadow pass), `width` x `height`;
