@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Case {
+struct LevelRuleCase {
     const char* name;
     const char* objects;  // the scene's "objects" array
     const char* problem;  // "" when the scene must load
@@ -85,7 +85,7 @@ TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
     three_each_and_a_trigger.replace(three_each_and_a_trigger.find(R"("Companion_Ai": ["@Car", "@Car"])"),
                                      std::string(R"("Companion_Ai": ["@Car", "@Car"])").size(),
                                      R"("Companion_Ai": ["@Car", "@Car", "@Car"], "Enemy_AI": ["@Car", "@Car", "@Car"])");
-    const Case cases[] = {
+    const LevelRuleCase cases[] = {
         {"spawn trigger with two companions", two_companions_and_a_trigger.c_str(),
          "GamePlayController on \"Controller\": Companion_Ai holds 2 entries; the ins_enemy rotation needs 3"},
         {"spawn trigger with no enemies", two_companions_and_a_trigger.c_str(), "Enemy_AI holds 0 entries"},
