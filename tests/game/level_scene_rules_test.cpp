@@ -36,7 +36,7 @@ std::string complete_text() {
 
 // Each case's scene is prepared by the real loader; a case with a problem must be refused naming it.
 template <std::size_t N>
-void expect_cases(const Case (&cases)[N]) {
+void expect_cases(const LevelRuleCase (&cases)[N]) {
     for (const auto& c : cases) {
         test_support::ScratchDir dir("tr-level-rules");
         std::filesystem::create_directories(dir / "scenes");
@@ -130,7 +130,7 @@ TEST(LevelSceneRules, CompanionsPlacedAlongTheWorldsAxesLandOnARoad) {
     const std::string start_on_the_bend = road_level("[0, 0.5, 52]", "[0, 0.5, 0]", "[-3, 0.5, 40]");
     const std::string gate_too_far_right = road_level("[0, 0.5, 0]", "[0, 0.5, 0]", "[1, 0.5, 40]");
     const std::string gate_where_the_road_runs_east = road_level("[0, 0.5, 0]", "[0, 0.5, 0]", "[70, 0.5, 85]");
-    const Case cases[] = {
+    const LevelRuleCase cases[] = {
         {"companions on the road", on_the_road.c_str(), ""},
         {"start point's companion beside the road", start_beside.c_str(),
          "the companion of start point \"S1\" would spawn at (6.0, 0.5, 35.0), 25 m north of it, off every road"},
