@@ -8,7 +8,13 @@
 // follow the corners of the same navigation paths with a small controller that runs outside
 // the timed step. Both fleets must really drive, or the benchmark fails. Target: the engine's
 // step at most 1.1 times the bare one. Prints the microseconds per step of both.
+//
+// Beside it, the whole vehicle frame of one step: the world's step with the drivers, cars,
+// physics and the navigation crowd's update against the bare side's controller, stepSimulation
+// and a bare Detour crowd of the same agents (same parameters, placed where the bare cars are,
+// heading for the same ends of the yard) updated by hand. Target: at most 1.3 times the bare one.
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -72,7 +78,7 @@ struct StepStart : eng::Behaviour {
 };
 ENG_TYPE(StepStart, )
 
-// Stamps the end: added after the physics and navigation backends, it runs last in the step.
+// Stamps the end of the cars' part: added after the physics backend, it runs last in the step.
 struct StepEnd : eng::System {
     clock_type::time_point* start = nullptr;
     double last_ns = 0;
@@ -86,9 +92,9 @@ struct StepEnd : eng::System {
 struct EngineYard {
     eng::World world;
     eng::BulletPhysics* physics = &world.add_system(std::make_unique<eng::BulletPhysics>(world));
-    eng::NavSystem* nav = &eng::NavSystem::ensure(world);
-    StepEnd* end = nullptr;
     clock_type::time_point step_started;
+    StepEnd* end = &world.add_system(std::make_unique<StepEnd>());
+    eng::NavSystem* nav = &eng::NavSystem::ensure(world);
     std::vector<eng::CarController*> cars;
     std::vector<eng::NavMeshAgent*> agents;
     std::vector<eng::NavCarDriver*> drivers;
@@ -127,9 +133,7 @@ struct EngineYard {
             agents.push_back(&agent);
             drivers.push_back(&o.add_component<eng::NavCarDriver>());
         }
-        auto& clock = world.add_system(std::make_unique<StepEnd>());
-        clock.start = &step_started;
-        end = &clock;
+        end->start = &step_started;
         outbound.assign(car_count, true);
         for (int i = 0; i < 25; ++i) world.step(dt);  // started, settled on their springs
         for (int i = 0; i < car_count; ++i) agents[static_cast<std::size_t>(i)]->set_destination(goal_of(i));
@@ -223,6 +227,11 @@ struct BareYard {
     std::vector<BareCar> cars;
     btRaycastVehicle::btVehicleTuning tuning;
     const eng::CarController& defaults;  // the engine's cars' own tuning
+    // A bare Detour crowd of the same agents on the engine's mesh, one agent per car.
+    std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd{dtAllocCrowd(), dtFreeCrowd};
+    std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query{dtAllocNavMeshQuery(), dtFreeNavMeshQuery};
+    std::vector<int> agent_of;
+    bool crowd_ready = false;
 
     void add_static(vec3 centre, vec3 size) {
         static_shapes.push_back(std::make_unique<btBoxShape>(btVector3(size.x / 2, size.y / 2, size.z / 2)));
@@ -236,6 +245,50 @@ struct BareYard {
     }
 
     // The same tuning as the engine's cars, and the same paths over their navigation mesh.
+    // Where the engine's crowd sends an agent: the nearest point of the mesh near the end.
+    void head_for(std::size_t car, vec3 end) {
+        const float half_extents[3] = {5, 10, 5};
+        const float point[3] = {end.x, end.y, end.z};
+        dtPolyRef ref = 0;
+        float nearest[3];
+        if (dtStatusSucceed(query->findNearestPoly(point, half_extents, crowd->getFilter(0), &ref, nearest)) && ref)
+            crowd->requestMoveTarget(agent_of[car], ref, nearest);
+    }
+
+    void add_crowd(const dtNavMesh* mesh, const eng::NavMeshAgent& like) {
+        if (!mesh || dtStatusFailed(query->init(mesh, 2048)) || !crowd->init(256, 4, const_cast<dtNavMesh*>(mesh))) return;
+        dtCrowdAgentParams p{};
+        p.radius = std::clamp(like.radius, 0.01f, 4.0f);
+        p.height = std::max(like.height, 0.01f);
+        p.maxAcceleration = std::max(like.acceleration, 0.0f);
+        p.maxSpeed = std::max(like.speed, 0.0f);
+        p.collisionQueryRange = p.radius * 12;
+        p.pathOptimizationRange = p.radius * 30;
+        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+        p.obstacleAvoidanceType = 3;
+        p.separationWeight = 2;
+        for (std::size_t i = 0; i < cars.size(); ++i) {
+            const btVector3& at = cars[i].body->getWorldTransform().getOrigin();
+            const float position[3] = {at.x(), at.y(), at.z()};
+            agent_of.push_back(crowd->addAgent(position, &p));
+            if (agent_of.back() < 0) return;
+            head_for(i, goal_of(static_cast<int>(i)));
+        }
+        crowd_ready = true;
+    }
+
+    // The crowd's part of a step: agents follow their cars, then the crowd moves them on.
+    void update_crowd() {
+        for (std::size_t i = 0; i < cars.size(); ++i) {
+            dtCrowdAgent* a = crowd->getEditableAgent(agent_of[i]);
+            if (a->state != DT_CROWDAGENT_STATE_WALKING) continue;
+            const btVector3& at = cars[i].body->getWorldTransform().getOrigin();
+            a->npos[0] = at.x(), a->npos[2] = at.z();
+        }
+        crowd->update(dt, nullptr);
+    }
+
     BareYard(const eng::CarController& tuned_like, const eng::World& paths_from) : defaults(tuned_like) {
         world.setGravity(btVector3(0, -9.81f, 0));
         add_static({0, -0.5f, 0}, {half_yard * 2, 1, half_yard * 2});
@@ -298,6 +351,10 @@ struct BareYard {
             if (c.next_corner >= corners.size()) {
                 c.outbound = !c.outbound;
                 c.next_corner = 1;
+                if (crowd_ready) {
+                    const auto i = static_cast<std::size_t>(&c - cars.data());
+                    head_for(i, c.outbound ? goal_of(static_cast<int>(i)) : vec3(start_of(static_cast<int>(i)).x, 0, start_of(static_cast<int>(i)).z));
+                }
                 continue;
             }
             const vec3 target(corners[c.next_corner].x, 0, corners[c.next_corner].z);
@@ -351,7 +408,10 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void BM_VehicleStep(benchmark::State& state) {
+// With `whole` false, the cars' part of the step (drivers, cars, physics) against stepSimulation;
+// with it true, the world's whole frame of one step, crowd included, against controller,
+// stepSimulation and bare crowd.
+void vehicle_steps(benchmark::State& state, bool whole) {
     eng::ClassState::reset_all();
     EngineYard ours;
     BareYard bare(*ours.cars[0], ours.world);
@@ -360,6 +420,13 @@ void BM_VehicleStep(benchmark::State& state) {
             state.SkipWithError("a bare car has no navigation path");
             return;
         }
+    if (whole) {
+        bare.add_crowd(ours.nav->mesh(), *ours.agents[0]);
+        if (!bare.crowd_ready) {
+            state.SkipWithError("the bare crowd could not take every car");
+            return;
+        }
+    }
     std::vector<double> ours_ns, bare_ns, frame_ns;
     Travel ours_travel, bare_travel;
     bool bare_first = true;
@@ -371,12 +438,14 @@ void BM_VehicleStep(benchmark::State& state) {
         ours.world.step(dt);
         frame_ns.push_back(std::chrono::duration<double, std::nano>(clock_type::now() - start).count());
         odd_steps += ours.end->steps - before != 1;
-        ours_ns.push_back(ours.end->last_ns);
+        ours_ns.push_back(whole ? frame_ns.back() : ours.end->last_ns);
     };
     auto step_bare = [&] {
-        bare.drive();
+        if (!whole) bare.drive();
         const auto start = clock_type::now();
+        if (whole) bare.drive();
         bare.world.stepSimulation(dt, 0);
+        if (whole) bare.update_crowd();
         bare_ns.push_back(std::chrono::duration<double, std::nano>(clock_type::now() - start).count());
     };
     for (auto _ : state) {
@@ -403,8 +472,10 @@ void BM_VehicleStep(benchmark::State& state) {
     // Far enough for a car that drives, not for one rocking on its springs or pinned on a block.
     const float metres = 30;
     const int ours_moved = ours_travel.cars_over(metres), bare_moved = bare_travel.cars_over(metres);
-    std::printf("engine step %.1f us (whole frame %.1f us), bare Bullet step %.1f us; mean speed %.1f and %.1f m/s, "
-                "%d and %d of %d cars drove %.0f m or more\n",
+    std::printf(whole ? "engine frame with its crowd %.1f us (the same %.1f us), bare controller, Bullet and Detour crowd %.1f us; "
+                        "mean speed %.1f and %.1f m/s, %d and %d of %d cars drove %.0f m or more\n"
+                      : "engine step %.1f us (whole frame %.1f us), bare Bullet step %.1f us; mean speed %.1f and %.1f m/s, "
+                        "%d and %d of %d cars drove %.0f m or more\n",
                 o, median(frame_ns) / 1000, b, ours_travel.mean_speed(), bare_travel.mean_speed(), ours_moved, bare_moved, car_count,
                 metres);
     state.counters["engine_us_per_step"] = o;
@@ -418,10 +489,14 @@ void BM_VehicleStep(benchmark::State& state) {
     if (ours_moved < needed || bare_moved < needed || ours_travel.mean_speed() < 3 || bare_travel.mean_speed() < 3)
         state.SkipWithError("a fleet did not drive: fewer than four in five cars covered the distance, or the mean speed was under 3 m/s");
 }
+void BM_VehicleStep(benchmark::State& state) { vehicle_steps(state, false); }
+void BM_VehicleStepWithCrowd(benchmark::State& state) { vehicle_steps(state, true); }
 BENCHMARK(BM_VehicleStep)->Unit(benchmark::kMillisecond)->Iterations(1500);
+BENCHMARK(BM_VehicleStepWithCrowd)->Unit(benchmark::kMillisecond)->Iterations(1500);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"BM_VehicleStep/iterations:1500", "", 1.1}});
+    return bench::run_with_ratios(argc, argv, {{"BM_VehicleStep/iterations:1500", "", 1.1},
+                                                {"BM_VehicleStepWithCrowd/iterations:1500", "", 1.3}});
 }

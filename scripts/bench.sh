@@ -2,7 +2,7 @@
 # Builds and runs every benchmark, each against its target or a baseline measured in the same run:
 #   1. the benchmark mode on the heavy level ("Benchmark"): headless on one core, and the same
 #      level without its AI cars and without its turrets, for the frame cost of one car and one
-#      turret;
+#      turret, and with 120 AI cars (p99 target 2 ms);
 #   2. the benchmark mode in the window under a virtual display (software GL, 1280x720), uncapped;
 #   3. the peak memory of a gameplay scene's first entry (Mode1, level 1);
 #   4. the Google Benchmark programs, each printing its ratio to a baseline (among them the AI
@@ -57,6 +57,8 @@ print(next((len(o.get('children', [])) for o in s['objects'] if o.get('name') ==
 headless_run heavy
 headless_run no-cars "$(variant no-cars --cars 0)"
 headless_run no-turrets "$(variant no-turrets --turrets 0)"
+# The same layout with 120 AI cars (a copy of its own; the shipped scene keeps its field).
+headless_run cars120 "$(variant cars120 --cars 120)"
 
 echo "== benchmark mode: heavy level in the window (virtual display 1280x720, software GL, uncapped)"
 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe xvfb-run -a -s "-screen 0 1280x720x24" \
@@ -89,6 +91,9 @@ per_turret=$(awk -v a="$heavy_cpu" -v b="$(frame_stat "$out/no-turrets.summary.t
 echo "== benchmark mode against its targets (heavy level: $cars AI cars, $turrets turrets)"
 check "headless p99" "x <= 2.0" "$p99"
 printf '  headless p99 frame, one core     %8s ms   target <= 2 ms (12%% of 16.7 ms)   %s\n' "$p99" "$v"
+cars120_p99=$(frame_stat "$out/cars120.summary.txt" p99)
+check "120 AI cars headless p99" "x <= 2.0" "$cars120_p99"
+printf '  headless p99 with 120 AI cars    %8s ms   target <= 2 ms (the heavy layout, one core)   %s\n' "$cars120_p99" "$v"
 check "headless p99 (processor time)" "x <= 2.0" "$cpu_p99"
 printf '    the same in processor time     %8s ms   (what the frame cost on a core shared with others)  %s\n' "$cpu_p99" "$v"
 printf '  frame cost per AI car            %8s ms   (mean processor time with all of them minus without, per car)\n' "$per_car"
@@ -108,7 +113,7 @@ echo "  CSVs and summaries: $out"
 # Every benchmark runs even when an earlier one misses its target; the exit status tells. Each
 # program prints its ratios and fails on a missing figure; a program that was not built at all
 # is a miss too, so no ratio drops out of the report unnoticed.
-expected=(bench_drawn_poses bench_engine bench_firing bench_nav bench_raycast bench_roads bench_scene_load bench_store bench_turrets bench_vehicles)
+expected=(bench_drawn_poses bench_engine bench_explosions bench_firing bench_nav bench_raycast bench_roads bench_scene_load bench_store bench_turrets bench_vehicles)
 for name in "${expected[@]}"; do
   if [ ! -x "$build_dir/bench/$name" ]; then
     echo "== $name: NOT BUILT (no figures): MISSED"

@@ -311,6 +311,8 @@ private:
     bool has_dead_components_ = false;
     // The world's shared search result for this object's tag, once someone searched for it.
     detail::TagEntry* tag_entry_ = nullptr;
+    int tag_index_ = -1;  // its index in that entry's current list, -1 when in none
+    int receiver_slot_ = -1;  // its place in the world's grid of damage receivers, -1 when in none
     Transform transform_;
     ComponentList components_;
 };

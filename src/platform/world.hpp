@@ -28,6 +28,12 @@ struct TagEntry {
     std::uint64_t moves = 0;       // a member moved
     bool dirty = true;
     std::shared_ptr<const TaggedObjects> current;
+    // The members' positions by their index in `current`: a member at the root writes its own
+    // as it moves; one under a moving parent is listed in `unread` and read back at the next
+    // grid rebuild. So the grid reads one flat array instead of every member's transform.
+    std::vector<vec3> positions;
+    std::vector<int> unread;
+    std::vector<unsigned char> is_unread;
 };
 }  // namespace detail
 
@@ -60,13 +66,18 @@ private:
 
     // Lazily built grid over x and z of the members' positions.
     struct Grid {
+        // One member where a search reads it: its position beside its index in the list.
+        struct Slot {
+            vec3 position;
+            int index;
+        };
         std::uint64_t moves = ~0ull;
-        std::vector<vec3> positions;
-        float min_x = 0, min_z = 0, cell = 1;
+        float min_x = 0, min_z = 0, cell = 1, inverse_cell = 1;
         int nx = 0, nz = 0;
         std::vector<int> starts;   // nx * nz + 1 offsets into `members`
-        std::vector<int> members;  // entry indexes, ascending within each cell
-        std::vector<int> cell_of, fill;  // scratch of the rebuild, kept for its storage
+        std::vector<Slot> members;  // ascending index within each cell
+        std::vector<int> cell_of;  // scratch of the rebuild, kept for its storage
+        float limit_radius = -1, limit = 0;  // the last radius searched and its squared limit
     };
     mutable Grid grid_;
     bool is_current() const;
@@ -169,6 +180,11 @@ public:
     // The same search as find_all_with_tag, shared: the list stays the same object until the
     // tagged set changes.
     TaggedList tagged(std::string_view tag) const;
+    // Every object that has carried a damage receiver and may lie within `radius` of `centre`
+    // (all that do, perhaps a few a little beyond it), active or not, in creation order, into
+    // `out`. Answered from a grid over x and z that follows the objects as they move, so a
+    // blast costs the same in a small world as in a crowded one.
+    void receivers_near(vec3 centre, float radius, std::vector<GameObject*>& out) const;
     template <class T>
     T* find_object_of_type() const {
         for (auto& o : objects_)

@@ -191,6 +191,13 @@ TEST_F(TurretTargeting, SharedTagSearchAnswersAsAFullScan) {
     std::vector<eng::GameObject*> enemies;
     for (int i = 0; i < 300; ++i)
         enemies.push_back(&object("E" + std::to_string(i), vec3(static_cast<float>(i % 37) * 7, 0, static_cast<float>(i / 37) * 11), "Enemy"));
+    // Members riding on a carrier move only through their parent's moves.
+    auto& carrier = object("Carrier", vec3(100, 0, 50), "Untagged");
+    for (int i = 0; i < 40; ++i) {
+        auto& rider = object("Rider" + std::to_string(i), vec3(0), "Enemy");
+        rider.transform().set_parent(&carrier.transform(), false);
+        rider.transform().set_local_position(vec3(static_cast<float>(i % 8) * 3, 0, static_cast<float>(i / 8) * 3));
+    }
     eng::random::seed(11);
     for (int round = 0; round < 60; ++round) {
         eng::TaggedList list = world->tagged("Enemy");
@@ -217,6 +224,8 @@ TEST_F(TurretTargeting, SharedTagSearchAnswersAsAFullScan) {
             auto* e = enemies[static_cast<std::size_t>(eng::random::range(0, static_cast<int>(enemies.size())))];
             if (!e->destroyed()) e->transform().translate(vec3(eng::random::range(-5.0f, 5.0f), 0, eng::random::range(-5.0f, 5.0f)));
         }
+        carrier.transform().translate(vec3(eng::random::range(-15.0f, 15.0f), 0, eng::random::range(-15.0f, 15.0f)));
+        if (round % 2 == 0) carrier.transform().rotate(vec3(0, 30, 0));
         if (round % 3 == 0) enemies[static_cast<std::size_t>(round)]->set_active(!enemies[static_cast<std::size_t>(round)]->active_self());
         if (round % 5 == 1) enemies[static_cast<std::size_t>(round + 100)]->set_tag("Wood");
         if (round % 7 == 2) world->destroy(*enemies[static_cast<std::size_t>(round + 200)]);

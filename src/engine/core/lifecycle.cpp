@@ -168,6 +168,7 @@ void World::Impl::destroy_now(GameObject& object) {
         for (auto& c : components) destroy_component_now(*c);
         o->destroyed_ = true;
         tag_set_changed(*o);
+        if (o->receiver_slot_ >= 0) receivers.remove(*o);
         ++dead_objects;
     }
     if (Transform* parent = object.transform_.parent()) {

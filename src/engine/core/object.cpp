@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/weapons.hpp"
 #include "world_impl.hpp"
 
 namespace eng {
@@ -17,7 +18,26 @@ void throw_null_reference(const std::type_info& type) {
 
 void Transform::touch() {
     ++version_;
-    if (owner_.tag_entry_) ++owner_.tag_entry_->moves;
+    if (detail::TagEntry* entry = owner_.tag_entry_) {
+        ++entry->moves;
+        const int i = owner_.tag_index_;
+        if (i >= 0 && static_cast<std::size_t>(i) < entry->positions.size()) {
+            const auto at = static_cast<std::size_t>(i);
+            if (!parent_)
+                entry->positions[at] = local_position_;
+            else if (!entry->is_unread[at]) {
+                entry->is_unread[at] = 1;
+                entry->unread.push_back(i);
+            }
+        }
+    }
+    if (owner_.receiver_slot_ >= 0) {
+        auto& receivers = WorldAccess::impl(owner_.world_).receivers;
+        if (!parent_)
+            receivers.file(owner_.receiver_slot_, local_position_);
+        else
+            receivers.mark_moved(owner_.receiver_slot_);
+    }
     for (Transform* c : children_) c->touch();
 }
 
@@ -211,6 +231,7 @@ void GameObject::attach(std::shared_ptr<Component> component, const TypeInfo& ty
     c.callbacks_ = callbacks;
     components_.push_back(std::move(component));
     auto& impl = WorldAccess::impl(world_);
+    if (receiver_slot_ < 0 && dynamic_cast<const DamageReceiver*>(&c)) impl.receivers.add(*this);
     if (awaiting_batch_) return;
     if (impl.batch_depth > 0)
         impl.batch_components.push_back(c.weak_from_this());

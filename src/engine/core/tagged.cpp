@@ -33,6 +33,8 @@ void GameObject::set_tag(std::string tag) {
 }
 
 TaggedList World::tagged(std::string_view tag) const {
+    if (detail::TagEntry* last = impl_->last_searched; last && !last->dirty && last->current && last->tag == tag)
+        return last->current;
     auto& entries = impl_->tag_entries;
     auto it = entries.find(tag);
     if (it == entries.end()) {
@@ -44,13 +46,22 @@ TaggedList World::tagged(std::string_view tag) const {
             if (o->tag_ == tag) o->tag_entry_ = entry.get();
     }
     detail::TagEntry& entry = *it->second;
+    impl_->last_searched = &entry;
     if (entry.dirty || !entry.current) {
+        if (entry.current)
+            for (const ObjectRef& left : entry.current->refs_)
+                if (GameObject* o = left.get(); o && o->tag_entry_ == &entry) o->tag_index_ = -1;
         auto list = std::make_shared<TaggedObjects>();
+        entry.positions.clear();
         for (auto& o : objects_)
             if (o->active_in_hierarchy_ && !o->destroyed_ && o->tag_ == tag) {
+                o->tag_index_ = static_cast<int>(list->raw_.size());
                 list->refs_.emplace_back(o.get());
                 list->raw_.push_back(o.get());
+                entry.positions.push_back(o->transform().position());
             }
+        entry.unread.clear();
+        entry.is_unread.assign(entry.positions.size(), 0);
         ++entry.generation;
         list->entry_ = it->second;
         list->generation_ = entry.generation;
@@ -76,36 +87,45 @@ int TaggedObjects::scan(vec3 center, float radius) const {
 
 void TaggedObjects::build_grid(float radius) const {
     Grid& g = grid_;
-    const std::size_t n = raw_.size();
-    g.positions.resize(n);
+    detail::TagEntry& entry = *entry_;
+    for (int unread : entry.unread) {
+        const auto i = static_cast<std::size_t>(unread);
+        entry.positions[i] = raw_[i]->transform().position();
+        entry.is_unread[i] = 0;
+    }
+    entry.unread.clear();
+    const std::vector<vec3>& positions = entry.positions;
+    const std::size_t n = positions.size();
     float min_x = INFINITY, max_x = -INFINITY, min_z = INFINITY, max_z = -INFINITY;
-    for (std::size_t i = 0; i < n; ++i) {
-        vec3 p = raw_[i]->transform().position();
-        g.positions[i] = p;
+    for (const vec3& p : positions) {
         min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
         min_z = std::min(min_z, p.z), max_z = std::max(max_z, p.z);
     }
     constexpr int max_cells_per_axis = 256;
-    float extent = std::max(max_x - min_x, max_z - min_z);
+    const float extent = std::max(max_x - min_x, max_z - min_z);
     g.cell = std::max({radius, extent / max_cells_per_axis, 1.0f});
+    g.inverse_cell = 1.0f / g.cell;
     g.min_x = min_x, g.min_z = min_z;
-    g.nx = std::clamp(static_cast<int>((max_x - min_x) / g.cell) + 1, 1, max_cells_per_axis);
-    g.nz = std::clamp(static_cast<int>((max_z - min_z) / g.cell) + 1, 1, max_cells_per_axis);
+    g.nx = std::clamp(static_cast<int>((max_x - min_x) * g.inverse_cell) + 1, 1, max_cells_per_axis);
+    g.nz = std::clamp(static_cast<int>((max_z - min_z) * g.inverse_cell) + 1, 1, max_cells_per_axis);
     const auto cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
     std::vector<int>& cell_of = g.cell_of;
     cell_of.resize(n);
     g.starts.assign(cells + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        int cx = std::clamp(static_cast<int>((g.positions[i].x - g.min_x) / g.cell), 0, g.nx - 1);
-        int cz = std::clamp(static_cast<int>((g.positions[i].z - g.min_z) / g.cell), 0, g.nz - 1);
+        const int cx = std::clamp(static_cast<int>((positions[i].x - g.min_x) * g.inverse_cell), 0, g.nx - 1);
+        const int cz = std::clamp(static_cast<int>((positions[i].z - g.min_z) * g.inverse_cell), 0, g.nz - 1);
         cell_of[i] = cz * g.nx + cx;
         ++g.starts[static_cast<std::size_t>(cell_of[i]) + 1];
     }
     for (std::size_t c = 0; c < cells; ++c) g.starts[c + 1] += g.starts[c];
+    // Filled back to front from each cell's end, so `starts` ends up holding the cells' starts.
     g.members.resize(n);
-    std::vector<int>& fill = g.fill;
-    fill.assign(g.starts.begin(), g.starts.end() - 1);
-    for (std::size_t i = 0; i < n; ++i) g.members[static_cast<std::size_t>(fill[static_cast<std::size_t>(cell_of[i])]++)] = static_cast<int>(i);
+    for (std::size_t c = 0; c < cells; ++c) g.starts[c] = g.starts[c + 1];
+    for (std::size_t i = n; i-- > 0;) {
+        const auto c = static_cast<std::size_t>(cell_of[i]);
+        g.members[static_cast<std::size_t>(--g.starts[c])] = {positions[i], static_cast<int>(i)};
+    }
     g.moves = entry_->moves;
 }
 
@@ -121,29 +141,48 @@ int TaggedObjects::last_within(vec3 center, float radius) const {
         return best;
     }
     if (grid_.moves != entry_->moves || radius > grid_.cell * 4) build_grid(radius);
-    const Grid& g = grid_;
+    Grid& g = grid_;
+    if (g.limit_radius != radius) {
+        g.limit_radius = radius;
+        g.limit = squared_limit(radius);
+    }
+    const float limit = g.limit;
     // A margin keeps every entry whose distance rounds to within the radius inside the cells read.
     const float reach = radius * 1.001f + 1e-3f;
-    auto cell_x = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - g.min_x) / g.cell)), 0, g.nx - 1); };
-    auto cell_z = [&](float z) { return std::clamp(static_cast<int>(std::floor((z - g.min_z) / g.cell)), 0, g.nz - 1); };
+    auto cell_x = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - g.min_x) * g.inverse_cell)), 0, g.nx - 1); };
+    auto cell_z = [&](float z) { return std::clamp(static_cast<int>(std::floor((z - g.min_z) * g.inverse_cell)), 0, g.nz - 1); };
     const int x0 = cell_x(center.x - reach), x1 = cell_x(center.x + reach);
     const int z0 = cell_z(center.z - reach), z1 = cell_z(center.z + reach);
-    const float limit = squared_limit(radius);
+    const float reach_squared = reach * reach;
     int best = -1;
-    for (int cz = z0; cz <= z1; ++cz)
+    for (int cz = z0; cz <= z1; ++cz) {
+        // How far the centre lies from this row of cells along z (0 inside it).
+        const float row_low = g.min_z + static_cast<float>(cz) * g.cell;
+        const float dz = std::max({row_low - center.z, center.z - (row_low + g.cell), 0.0f});
+        const int* row = g.starts.data() + cz * g.nx;
         for (int cx = x0; cx <= x1; ++cx) {
-            const auto c = static_cast<std::size_t>(cz * g.nx + cx);
+            const int first = row[cx], end = row[cx + 1];
+            // A cell whose greatest index cannot beat the best so far, or that lies out of reach
+            // (the corners of the square read), holds no answer. The edge cells are open on
+            // their far side (members past the bounds are clamped in), so only inner ones are cut.
+            if (first == end || g.members[static_cast<std::size_t>(end - 1)].index <= best) continue;
+            if (cx > 0 && cx < g.nx - 1 && cz > 0 && cz < g.nz - 1) {
+                const float column_low = g.min_x + static_cast<float>(cx) * g.cell;
+                const float dx = std::max({column_low - center.x, center.x - (column_low + g.cell), 0.0f});
+                if (dx * dx + dz * dz > reach_squared) continue;
+            }
             // Indexes ascend within a cell: read from the back and stop at the first hit.
-            for (int k = g.starts[c + 1] - 1; k >= g.starts[c]; --k) {
-                int i = g.members[static_cast<std::size_t>(k)];
-                if (i <= best) break;
-                const vec3 d = g.positions[static_cast<std::size_t>(i)] - center;
+            for (int k = end - 1; k >= first; --k) {
+                const Grid::Slot& slot = g.members[static_cast<std::size_t>(k)];
+                if (slot.index <= best) break;
+                const vec3 d = slot.position - center;
                 if (glm::dot(d, d) <= limit) {
-                    best = i;
+                    best = slot.index;
                     break;
                 }
             }
         }
+    }
     return best;
 }
 

@@ -163,6 +163,50 @@ struct World::Impl {
         return it == tag_entries.end() ? nullptr : it->second.get();
     }
     static void tag_set_changed(GameObject& object);
+    // The entry of the last tag searched: a step of turrets asks for the same tag again and again.
+    detail::TagEntry* last_searched = nullptr;
+
+    // The objects that carry a damage receiver, in cells over x and z. An object at the root is
+    // filed as it moves (its position is at hand then); one under a moving parent is only marked,
+    // and the next search files it.
+    struct ReceiverGrid {
+        static constexpr float cell = 8;
+        // A cell's list holds its members' positions, so a search reads one run of memory per
+        // cell and visits an object only when it is near.
+        struct Filed {
+            vec3 position;
+            int slot;
+        };
+        using Cell = std::vector<Filed>;
+        struct Member {
+            GameObject* object = nullptr;  // null: a free slot
+            std::int64_t key = 0;          // its cell
+            Cell* cell = nullptr;          // that cell's list while it sits in it (map nodes stay put)
+            bool moved = false;            // waits in `moved`
+            int in_cell = 0;               // its place in its cell's list
+        };
+        std::vector<Member> members;
+        std::vector<int> free_slots, moved;
+        std::unordered_map<std::int64_t, Cell> cells;
+        std::size_t filed = 0;
+
+        void add(GameObject& object);
+        void remove(GameObject& object);
+        void mark_moved(int slot) {
+            Member& m = members[static_cast<std::size_t>(slot)];
+            if (!m.moved) {
+                m.moved = true;
+                moved.push_back(slot);
+            }
+        }
+        void file_moved();
+        void file(int slot, vec3 position);
+        void unfile(Member& m);
+        static std::int64_t key_of(int cx, int cz) {
+            return (static_cast<std::int64_t>(cx) << 32) ^ static_cast<std::uint32_t>(cz);
+        }
+    };
+    ReceiverGrid receivers;
 
     std::shared_ptr<SceneSource> scene_source;
     std::shared_ptr<Store> store;

@@ -58,6 +58,7 @@ public:
     // One path query: nearest polygons of both ends, the polygon path, its corners.
     bool find_path(vec3 from, vec3 to, std::vector<vec3>& corners) const;
     dtNavMeshQuery* query() const { return query_; }
+    dtNavMesh* mesh() const { return nav_; }
 
     void scene_unloading() override;
     void scene_loaded() override;

@@ -53,14 +53,18 @@ void Projectile::explode(vec3 where, GameObject* struck) {
     std::vector<std::pair<ObjectRef, DamageReceiver*>> struck_receivers;
     if (struck)
         if (auto* r = weapons::receiver_of(*struck)) struck_receivers.emplace_back(ObjectRef(struck), r);
-    if (explosion_radius > 0)
-        for (const auto& o : world().objects()) {
-            if (!o->active_in_hierarchy() || o->destroyed() || o.get() == struck) continue;
-            if (o.get() == attacker.get()) continue;
+    if (explosion_radius > 0) {
+        // The world's grid of receivers names the few objects near the burst, in creation order.
+        static thread_local std::vector<GameObject*> near;
+        world().receivers_near(where, explosion_radius, near);
+        for (GameObject* o : near) {
+            if (!o->active_in_hierarchy() || o->destroyed() || o == struck) continue;
+            if (o == attacker.get()) continue;
             auto* r = weapons::receiver_of(*o);
             if (r && math::distance(where, o->transform().position()) <= explosion_radius)
-                struck_receivers.emplace_back(ObjectRef(o.get()), r);
+                struck_receivers.emplace_back(ObjectRef(o), r);
         }
+    }
     const DamageRecord record{damage, attacker};
     for (auto& [object, receiver] : struck_receivers)
         if (object) receiver->ApplyDamage(record);

@@ -113,7 +113,13 @@ eng::ObjectRef ShootController::CheckEnemyDistance() {
     // The last entry within range in search order wins, however far it is.
     if (targets) {
         int last = targets->last_within(transform().position(), rang);
-        if (last >= 0) currentTarget = (*targets)[static_cast<std::size_t>(last)];
+        if (last >= 0) {
+            // The entry is alive (a search never answers a destroyed one). Keeping the same
+            // target again leaves the reference as it is: taking a fresh one locks and counts.
+            const eng::ObjectRef& chosen = targets->refs()[static_cast<std::size_t>(last)];
+            const auto& held = currentTarget.weak();
+            if (held.owner_before(chosen.weak()) || chosen.weak().owner_before(held)) currentTarget = chosen;
+        }
     }
     return currentTarget;
 }
