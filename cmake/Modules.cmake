@@ -10,6 +10,7 @@ function(tr_module name dir)
   add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})
+  tr_precompile(ENGINE ${name})
 endfunction()
 
 # The game's module: its include root is a folder of the build tree that holds only links to
@@ -31,6 +32,7 @@ function(tr_game_module name dir)
   add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  tr_precompile(GAME ${name})
 endfunction()
 
 # Links each existing module library directly (object libraries do not pass their objects on).
@@ -42,7 +44,11 @@ function(tr_link_modules target)
   endforeach()
 endfunction()
 
-# One GoogleTest executable per test folder, registered with CTest.
+# One GoogleTest executable per test folder, registered with CTest. Its files are compiled together
+# in batches (parsing GoogleTest and the engine headers once per batch), so file-local names must
+# differ between the test files of one folder.
+option(TR_UNITY_TESTS "Compile the test files of a folder together in batches" ON)
+set(TR_UNITY_BATCH 8 CACHE STRING "Test files per batch (0: a whole folder at once)")
 function(tr_test_folder name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
@@ -53,5 +59,9 @@ function(tr_test_folder name dir)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   tr_link_modules(${name} ${ARGN})
   target_compile_definitions(${name} PRIVATE TR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  tr_precompile(TESTS ${name})
+  if(TR_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TR_UNITY_BATCH})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -15,7 +15,7 @@ if [ "${1:-}" = "--cross" ]; then
 fi
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   libsqlite3-dev libglm-dev libfmt-dev libcli11-dev nlohmann-json3-dev
   libbullet-dev librecast-dev libopenal-dev libsdl2-dev libepoxy-dev libimgui-dev
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev libstb-dev

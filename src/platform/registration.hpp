@@ -22,55 +22,6 @@ std::string load_object_ref(ObjectRef& out, const json& value, LoadContext& ctx)
 std::string load_component_ref(Component*& out, const json& value, LoadContext& ctx, std::string_view type_name);
 }  // namespace detail
 
-template <>
-struct FieldCodec<bool> {
-    static std::string kind() { return "bool"; }
-    static json dump(bool v) { return v; }
-    static std::string load(bool& v, const json& j, LoadContext&) {
-        if (!j.is_boolean()) return detail::expected("a boolean", j);
-        v = j.get<bool>();
-        return {};
-    }
-};
-
-template <>
-struct FieldCodec<int> {
-    static std::string kind() { return "int"; }
-    static json dump(int v) { return v; }
-    static std::string load(int& v, const json& j, LoadContext&) {
-        if (!j.is_number_integer()) return detail::expected("an integer", j);
-        // Above the signed 64-bit range a read as long long would wrap round to a small number.
-        if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
-            return "integer out of the 32-bit range";
-        auto wide = j.get<long long>();
-        if (wide < INT32_MIN || wide > INT32_MAX) return "integer out of the 32-bit range";
-        v = static_cast<int>(wide);
-        return {};
-    }
-};
-
-template <>
-struct FieldCodec<float> {
-    static std::string kind() { return "float"; }
-    static json dump(float v) { return v; }
-    static std::string load(float& v, const json& j, LoadContext&) {
-        if (!j.is_number()) return detail::expected("a number", j);
-        v = j.get<float>();
-        return {};
-    }
-};
-
-template <>
-struct FieldCodec<std::string> {
-    static std::string kind() { return "string"; }
-    static json dump(const std::string& v) { return v; }
-    static std::string load(std::string& v, const json& j, LoadContext&) {
-        if (!j.is_string()) return detail::expected("a string", j);
-        v = j.get<std::string>();
-        return {};
-    }
-};
-
 namespace detail {
 template <int N, class V>
 std::string load_floats(V& v, const json& j, const char* what) {
@@ -82,47 +33,62 @@ std::string load_floats(V& v, const json& j, const char* what) {
 }
 }  // namespace detail
 
+// The codecs of plain field types are compiled once, in the engine (field_codecs.cpp), rather
+// than in every file that registers a type.
+template <>
+struct FieldCodec<bool> {
+    static std::string kind() { return "bool"; }
+    static json dump(bool v);
+    static std::string load(bool& v, const json& j, LoadContext& ctx);
+};
+
+template <>
+struct FieldCodec<int> {
+    static std::string kind() { return "int"; }
+    static json dump(int v);
+    static std::string load(int& v, const json& j, LoadContext& ctx);
+};
+
+template <>
+struct FieldCodec<float> {
+    static std::string kind() { return "float"; }
+    static json dump(float v);
+    static std::string load(float& v, const json& j, LoadContext& ctx);
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static std::string kind() { return "string"; }
+    static json dump(const std::string& v);
+    static std::string load(std::string& v, const json& j, LoadContext& ctx);
+};
+
 template <>
 struct FieldCodec<vec2> {
     static std::string kind() { return "vec2"; }
-    static json dump(vec2 v) { return json::array({v.x, v.y}); }
-    static std::string load(vec2& v, const json& j, LoadContext&) {
-        return detail::load_floats<2>(v, j, "an array of 2 numbers");
-    }
+    static json dump(vec2 v);
+    static std::string load(vec2& v, const json& j, LoadContext& ctx);
 };
 
 template <>
 struct FieldCodec<vec3> {
     static std::string kind() { return "vec3"; }
-    static json dump(vec3 v) { return json::array({v.x, v.y, v.z}); }
-    static std::string load(vec3& v, const json& j, LoadContext&) {
-        return detail::load_floats<3>(v, j, "an array of 3 numbers");
-    }
+    static json dump(vec3 v);
+    static std::string load(vec3& v, const json& j, LoadContext& ctx);
 };
 
 template <>
 struct FieldCodec<Color> {
     static std::string kind() { return "color"; }
-    static json dump(Color c) { return json::array({c.r, c.g, c.b, c.a}); }
-    static std::string load(Color& c, const json& j, LoadContext&) {
-        if (j.is_array() && j.size() == 3) {
-            vec3 v{0};
-            auto err = detail::load_floats<3>(v, j, "a colour [r, g, b] or [r, g, b, a]");
-            if (err.empty()) c = {v.x, v.y, v.z, 1};
-            return err;
-        }
-        vec4 v{0};
-        auto err = detail::load_floats<4>(v, j, "a colour [r, g, b] or [r, g, b, a]");
-        if (err.empty()) c = {v.x, v.y, v.z, v.w};
-        return err;
-    }
+    static json dump(Color c);
+    static std::string load(Color& c, const json& j, LoadContext& ctx);
 };
 
 template <>
 struct FieldCodec<ObjectRef> {
     static std::string kind() { return "object"; }
-    static json dump(const ObjectRef& r) { return detail::dump_object_ref(r.get()); }
-    static std::string load(ObjectRef& r, const json& j, LoadContext& ctx) { return detail::load_object_ref(r, j, ctx); }
+    static json dump(const ObjectRef& r);
+    static std::string load(ObjectRef& r, const json& j, LoadContext& ctx);
 };
 
 // A reference to a component of type T: "#id:Type" (or "#id", meaning the first T on it).
@@ -147,41 +113,16 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 template <>
 struct FieldCodec<TemplateRef> {
     static std::string kind() { return "template"; }
-    static json dump(const TemplateRef& t) { return t ? json("@" + t->name()) : json(nullptr); }
-    static std::string load(TemplateRef& t, const json& j, LoadContext& ctx) {
-        if (j.is_null()) {
-            t.reset();
-            return {};
-        }
-        if (!j.is_string() || j.get_ref<const std::string&>().size() < 2 || j.get_ref<const std::string&>()[0] != '@')
-            return detail::expected("a template reference \"@name\"", j);
-        std::string name = j.get<std::string>().substr(1);
-        t = ctx.template_named(name);
-        if (!t) return "no template named \"" + name + "\"";
-        return {};
-    }
+    static json dump(const TemplateRef& t);
+    static std::string load(TemplateRef& t, const json& j, LoadContext& ctx);
 };
 
 // A list of objects given by hand ("#id" each) or the result of a shared tag search.
 template <>
 struct FieldCodec<TaggedList> {
     static std::string kind() { return "object[]"; }
-    static json dump(const TaggedList& list) {
-        json out = json::array();
-        if (list)
-            for (const auto& r : list->refs()) out.push_back(detail::dump_object_ref(r.get()));
-        return out;
-    }
-    static std::string load(TaggedList& list, const json& j, LoadContext& ctx) {
-        if (!j.is_array()) return detail::expected("an array", j);
-        std::vector<ObjectRef> refs(j.size());
-        for (std::size_t i = 0; i < j.size(); ++i) {
-            auto err = detail::load_object_ref(refs[i], j[i], ctx);
-            if (!err.empty()) return "/" + std::to_string(i) + ": " + err;
-        }
-        list = std::make_shared<const TaggedObjects>(std::move(refs));
-        return {};
-    }
+    static json dump(const TaggedList& list);
+    static std::string load(TaggedList& list, const json& j, LoadContext& ctx);
 };
 
 template <class T>

@@ -23,10 +23,10 @@ std::vector<std::string> fuzzed_verbs() {
     return verbs;
 }
 
-const char* const words[] = {"", "0", "-1", "1e309", "nan", "-inf", "3.5", "99999999999999999999", "true",
-                             "Root", "Root/Nope", "Root/Button", "Button", "Text", "\"unterminated",
-                             "\"two words\"", "#comment", "/", "//", "Root//x", "\x01\x02", "\xff\xfe",
-                             "a:b", "{", "[1,", "/objects/0", "player", "\\"};
+const char* const garbage_words[] = {"", "0", "-1", "1e309", "nan", "-inf", "3.5", "99999999999999999999", "true",
+                                     "Root", "Root/Nope", "Root/Button", "Button", "Text", "\"unterminated",
+                                     "\"two words\"", "#comment", "/", "//", "Root//x", "\x01\x02", "\xff\xfe",
+                                     "a:b", "{", "[1,", "/objects/0", "player", "\\"};
 
 // A world with something for paths to find: Root and its child Button.
 void add_root_and_button(eng::World& world) {
@@ -46,7 +46,7 @@ TEST(ScenarioGarbage, NonsenseLinesStopCleanly) {
         for (int line = 0; line < 3; ++line) {
             text += pick(verbs);
             int args = std::uniform_int_distribution<int>(0, 5)(rng);
-            for (int a = 0; a < args; ++a) text += std::string(" ") + pick(words);
+            for (int a = 0; a < args; ++a) text += std::string(" ") + pick(garbage_words);
             text += "\n";
         }
         std::ostringstream out;
@@ -70,7 +70,7 @@ TEST(ScenarioGarbage, NonsenseRecordedEventsAreRefusedCleanly) {
         add_root_and_button(world);
         std::string text = pick(events);
         int args = std::uniform_int_distribution<int>(0, 4)(rng);
-        for (int a = 0; a < args; ++a) text += std::string(" ") + pick(words);
+        for (int a = 0; a < args; ++a) text += std::string(" ") + pick(garbage_words);
         std::string error;
         if (!app::apply_recorded_event(world, text, error)) {
             EXPECT_FALSE(error.empty()) << text;

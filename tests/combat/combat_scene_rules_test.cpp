@@ -42,7 +42,7 @@ std::string replace(std::string text, const std::string& key, const std::string&
     return text;
 }
 
-struct Case {
+struct CombatRuleCase {
     const char* name;
     std::string objects;
     const char* problem;  // "" when the scene loads
@@ -50,7 +50,7 @@ struct Case {
 
 TEST(CombatSceneRules, TurretsAndThePlayersHealthNeedTheirParts) {
     const std::string good_turret = R"("bulletSpwanPoint": "#muzzle", "MatelHitSound": ["metal_hit"], "WoodHitSound": ["wood_hit"])";
-    const Case cases[] = {
+    const CombatRuleCase cases[] = {
         {"complete turret", replace(turret_parts, "%FIELDS%", good_turret), ""},
         {"turret without muzzle", replace(turret_parts, "%FIELDS%", R"("MatelHitSound": ["metal_hit"], "WoodHitSound": ["wood_hit"])"),
          "object \"Turret\": ShootController: bulletSpwanPoint is not set"},

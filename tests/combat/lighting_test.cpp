@@ -15,7 +15,7 @@ struct Probe {
     bool enabled = true;
 };
 
-struct Case {
+struct LightingCase {
     const char* what;
     std::function<void(Lighting&)> configure;
     std::vector<Probe> probes;
@@ -23,7 +23,7 @@ struct Case {
 };
 
 // Runs the light at 50 frames a second and reads it at each probe's time.
-void run(const Case& c, float time_scale = 1) {
+void run(const LightingCase& c, float time_scale = 1) {
     SCOPED_TRACE(c.what);
     eng::ClassState::reset_all();
     eng::World world;
@@ -49,7 +49,7 @@ void run(const Case& c, float time_scale = 1) {
 }
 
 TEST(LightingTable, EachConfigurationFollowsItsCourse) {
-    const Case cases[] = {
+    const LightingCase cases[] = {
         {"defaults fade out in about a second", [](Lighting&) {},
          {{0.5f, 0.5f}, {0.98f, 0.02f}, {1.2f, 0.0f}, {3, 0.0f}}},
         {"blackout first, then fading", [](Lighting& l) { l.flashFlg = true; },
@@ -99,7 +99,7 @@ TEST(LightingTable, EachConfigurationFollowsItsCourse) {
          },
          {{1, 0.8f}, {2, 1.0f}, {3, 1.2f}}, 0.01f},
     };
-    for (const Case& c : cases) run(c);
+    for (const LightingCase& c : cases) run(c);
 }
 
 TEST(LightingTable, NothingMovesWhileTimeIsFrozen) {

@@ -51,19 +51,19 @@ TEST_P(GarageFailedSave, LeavesGemsFlagAndScreenAsTheyWere) {
 // The purchase writes two keys: either failing keeps both out.
 INSTANTIATE_TEST_SUITE_P(EitherWrite, GarageFailedSave, ::testing::Values(1, 2));
 
-struct BalanceCase {
+struct GarageBalanceCase {
     const char* name;
     int balance;
     int price;
     bool buys;
     int after;
 };
-void PrintTo(const BalanceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GarageBalanceCase& c, std::ostream* os) { *os << c.name; }
 
-class GarageBalance : public Garage, public ::testing::WithParamInterface<BalanceCase> {};
+class GarageBalance : public Garage, public ::testing::WithParamInterface<GarageBalanceCase> {};
 
 TEST_P(GarageBalance, BuysOnlyFromABalanceThatCoversThePriceAndNeverWraps) {
-    const BalanceCase& c = GetParam();
+    const GarageBalanceCase& c = GetParam();
     open("Garage");
     garage().CarPrices[2] = c.price;
     garage().Gemsvalue = c.balance;
@@ -78,11 +78,11 @@ TEST_P(GarageBalance, BuysOnlyFromABalanceThatCoversThePriceAndNeverWraps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GarageBalance,
-    ::testing::Values(BalanceCase{"exactly_the_price", 2500, 2500, true, 0},
-                      BalanceCase{"one_short", 2499, 2500, false, 2499},
-                      BalanceCase{"negative_balance_and_a_free_car", -1, 0, false, -1},
-                      BalanceCase{"lowest_balance", INT_MIN, 0, false, INT_MIN},
-                      BalanceCase{"highest_balance", INT_MAX, 2500, true, INT_MAX - 2500}),
+    ::testing::Values(GarageBalanceCase{"exactly_the_price", 2500, 2500, true, 0},
+                      GarageBalanceCase{"one_short", 2499, 2500, false, 2499},
+                      GarageBalanceCase{"negative_balance_and_a_free_car", -1, 0, false, -1},
+                      GarageBalanceCase{"lowest_balance", INT_MIN, 0, false, INT_MIN},
+                      GarageBalanceCase{"highest_balance", INT_MAX, 2500, true, INT_MAX - 2500}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Garage, VideoGemsStopAtTheHighestBalance) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Case {
+struct LevelRuleCase {
     const char* name;
     const char* objects;  // the scene's "objects" array
     const char* problem;  // "" when the scene must load
@@ -32,6 +32,30 @@ std::string complete_text() {
     return std::string(controller_with_two_levels) + R"(,
       { "id": "t", "name": "Timer", "components": [ { "type": "Text" }, { "type": "leveltimer", "fields": {
           "time_given_min": [1, 2], "time_given_Sec": [0, 30] } } ] })";
+}
+
+// Each case's scene is prepared by the real loader; a case with a problem must be refused naming it.
+template <std::size_t N>
+void expect_cases(const LevelRuleCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        test_support::ScratchDir dir("tr-level-rules");
+        std::filesystem::create_directories(dir / "scenes");
+        std::filesystem::create_directories(dir / "templates");
+        test_support::write_file(dir / "scenes" / "Level.json", scene_text(c.objects));
+        test_support::write_file(dir / "templates" / "Car.json",
+                                 R"({ "template": "Car", "object": { "name": "Car", "tag": "player" } })");
+        auto source = std::make_shared<eng::data::JsonSceneSource>(dir.path());
+        std::vector<std::string> errors;
+        auto prepared = source->prepare("Level", errors);
+        std::string all;
+        for (auto& e : errors) all += e + "\n";
+        if (*c.problem == 0) {
+            EXPECT_NE(prepared, nullptr) << c.name << ":\n" << all;
+        } else {
+            EXPECT_EQ(prepared, nullptr) << c.name;
+            EXPECT_NE(all.find(c.problem), std::string::npos) << c.name << ":\n" << all;
+        }
+    }
 }
 
 TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
@@ -61,7 +85,7 @@ TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
     three_each_and_a_trigger.replace(three_each_and_a_trigger.find(R"("Companion_Ai": ["@Car", "@Car"])"),
                                      std::string(R"("Companion_Ai": ["@Car", "@Car"])").size(),
                                      R"("Companion_Ai": ["@Car", "@Car", "@Car"], "Enemy_AI": ["@Car", "@Car", "@Car"])");
-    const Case cases[] = {
+    const LevelRuleCase cases[] = {
         {"spawn trigger with two companions", two_companions_and_a_trigger.c_str(),
          "GamePlayController on \"Controller\": Companion_Ai holds 2 entries; the ins_enemy rotation needs 3"},
         {"spawn trigger with no enemies", two_companions_and_a_trigger.c_str(), "Enemy_AI holds 0 entries"},
@@ -74,25 +98,50 @@ TEST(LevelSceneRules, TablesAndTheControllerAreChecked) {
          "fields/Play_Music: object \"panel\" has no AudioSource component"},
         {"complete scene", complete.c_str(), ""},
     };
-    for (const auto& c : cases) {
-        test_support::ScratchDir dir("tr-level-rules");
-        std::filesystem::create_directories(dir / "scenes");
-        std::filesystem::create_directories(dir / "templates");
-        test_support::write_file(dir / "scenes" / "Level.json", scene_text(c.objects));
-        test_support::write_file(dir / "templates" / "Car.json",
-                                 R"({ "template": "Car", "object": { "name": "Car", "tag": "player" } })");
-        auto source = std::make_shared<eng::data::JsonSceneSource>(dir.path());
-        std::vector<std::string> errors;
-        auto prepared = source->prepare("Level", errors);
-        std::string all;
-        for (auto& e : errors) all += e + "\n";
-        if (*c.problem == 0) {
-            EXPECT_NE(prepared, nullptr) << c.name << ":\n" << all;
-        } else {
-            EXPECT_EQ(prepared, nullptr) << c.name;
-            EXPECT_NE(all.find(c.problem), std::string::npos) << c.name << ":\n" << all;
-        }
-    }
+    expect_cases(cases);
 }
+
+// A road 8 m wide running 70 m north from z -10, then bending east; its start points and spawn
+// gate are moved about to land the companions on it, beside it, or beyond the bend.
+std::string road_level(const char* start0, const char* start1, const char* gate) {
+    return std::string(R"(
+  { "id": "road", "name": "Road", "components": [ { "type": "Road", "fields": { "points": [
+      { "position": [0, 0, -10] }, { "position": [0, 0, 20] }, { "position": [0, 0, 50] },
+      { "position": [0, 0, 60] }, { "position": [30, 0, 85] }, { "position": [90, 0, 85] } ] } } ] },
+  { "id": "l0", "name": "L0", "active": false }, { "id": "l1", "name": "L1", "active": false },
+  { "id": "s0", "name": "S0", "transform": { "position": )") + start0 + R"( } },
+  { "id": "s1", "name": "S1", "transform": { "position": )" + start1 + R"( } },
+  { "id": "panel", "name": "Panel", "active": false },
+  { "id": "gc", "name": "Controller", "components": [ { "type": "GamePlayController", "fields": {
+      "Levels": ["#l0", "#l1"], "player_positions": ["#s0", "#s1"], "player_cars": ["@Car"],
+      "Companion_Ai": ["@Car", "@Car", "@Car"], "Enemy_AI": ["@Car", "@Car", "@Car"],
+      "level_complete": "#panel", "level_fail": "#panel", "Minimap": "#panel" } } ] },
+  { "id": "ads", "name": "AdLayer", "components": [ { "type": "admobads" }, { "type": "placementads" },
+      { "type": "showads" } ] },
+  { "id": "gate", "name": "Gate", "transform": { "position": )" + gate + R"( },
+    "components": [ { "type": "BoxCollider", "fields": { "is_trigger": true } }, { "type": "ins_enemy" } ] })";
+}
+
+TEST(LevelSceneRules, CompanionsPlacedAlongTheWorldsAxesLandOnARoad) {
+    // The companion comes 25 m north of a start point, a gate's companion (5, 0, -10) from the gate.
+    const std::string on_the_road = road_level("[0, 0.5, 0]", "[-2, 0.5, 10]", "[-3, 0.5, 40]");
+    const std::string start_beside = road_level("[0, 0.5, 0]", "[6, 0.5, 10]", "[-3, 0.5, 40]");
+    const std::string start_past_the_end = road_level("[0, 0.5, 0]", "[90, 0.5, 75]", "[-3, 0.5, 40]");
+    const std::string start_on_the_bend = road_level("[0, 0.5, 52]", "[0, 0.5, 0]", "[-3, 0.5, 40]");
+    const std::string gate_too_far_right = road_level("[0, 0.5, 0]", "[0, 0.5, 0]", "[1, 0.5, 40]");
+    const std::string gate_where_the_road_runs_east = road_level("[0, 0.5, 0]", "[0, 0.5, 0]", "[70, 0.5, 85]");
+    const LevelRuleCase cases[] = {
+        {"companions on the road", on_the_road.c_str(), ""},
+        {"start point's companion beside the road", start_beside.c_str(),
+         "the companion of start point \"S1\" would spawn at (6.0, 0.5, 35.0), 25 m north of it, off every road"},
+        {"start point's companion past the road's end", start_past_the_end.c_str(), "start point \"S1\""},
+        {"start point's companion beyond the bend", start_on_the_bend.c_str(), "start point \"S0\""},
+        {"gate's companion beside the road", gate_too_far_right.c_str(),
+         "the companion of ins_enemy \"Gate\" would spawn at (6.0, 0.5, 30.0), off every road"},
+        {"gate's companion across the road running east", gate_where_the_road_runs_east.c_str(), "ins_enemy \"Gate\""},
+    };
+    expect_cases(cases);
+}
+
 
 }  // namespace

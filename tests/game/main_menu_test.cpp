@@ -33,18 +33,18 @@ namespace {
 
 // ---------------------------------------------------------------- level buttons from saved progress
 
-struct UnlockCase {
+struct MenuUnlockCase {
     const char* name;
     std::map<std::string, int> saved;
     std::array<int, group_count> open;  // how many buttons of each group end up open
 };
 
-void PrintTo(const UnlockCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MenuUnlockCase& c, std::ostream* os) { *os << c.name; }
 
-class UnlockTable : public MenuGame, public ::testing::WithParamInterface<UnlockCase> {};
+class UnlockTable : public MenuGame, public ::testing::WithParamInterface<MenuUnlockCase> {};
 
 TEST_P(UnlockTable, OpensButtonsUpToTheStoredIndexInEveryGroupAndStillFinishesTheOpening) {
-    const UnlockCase& c = GetParam();
+    const MenuUnlockCase& c = GetParam();
     for (auto& [key, value] : c.saved) store().set_int(key, value);
     // The banner is only shown with the privacy flag set; the spawner index left over from a level.
     store().set_int(keys::privacyvalue, 1);
@@ -69,22 +69,22 @@ TEST_P(UnlockTable, OpensButtonsUpToTheStoredIndexInEveryGroupAndStillFinishesTh
 INSTANTIATE_TEST_SUITE_P(
     SavedProgress, UnlockTable,
     ::testing::Values(
-        UnlockCase{"FreshInstall", {}, {1, 1, 1, 1}},
-        UnlockCase{"SecondGroupAtTwo", {{"Unlock_levels2", 2}}, {1, 3, 1, 1}},
-        UnlockCase{"FirstGroupAtItsLastIndex", {{"Unlock_levels1", buttons_per_group - 1}}, {5, 1, 1, 1}},
-        UnlockCase{"ValueEqualToTheButtonCount", {{"Unlock_levels1", buttons_per_group}}, {5, 1, 1, 1}},
-        UnlockCase{"ValuesFarPastTheEnd", {{"Unlock_levels1", 99}, {"Unlock_levels3", 1000}}, {5, 1, 5, 1}},
-        UnlockCase{"EveryGroupPastTheEnd",
+        MenuUnlockCase{"FreshInstall", {}, {1, 1, 1, 1}},
+        MenuUnlockCase{"SecondGroupAtTwo", {{"Unlock_levels2", 2}}, {1, 3, 1, 1}},
+        MenuUnlockCase{"FirstGroupAtItsLastIndex", {{"Unlock_levels1", buttons_per_group - 1}}, {5, 1, 1, 1}},
+        MenuUnlockCase{"ValueEqualToTheButtonCount", {{"Unlock_levels1", buttons_per_group}}, {5, 1, 1, 1}},
+        MenuUnlockCase{"ValuesFarPastTheEnd", {{"Unlock_levels1", 99}, {"Unlock_levels3", 1000}}, {5, 1, 5, 1}},
+        MenuUnlockCase{"EveryGroupPastTheEnd",
                    {{"Unlock_levels1", 7}, {"Unlock_levels2", 7}, {"Unlock_levels3", 7}, {"Unlock_levels4", 7}},
                    {5, 5, 5, 5}},
         // A damaged saved value below 0 still leaves the first level of its group open, as on a
         // fresh install (the level controller counts it as 0 too).
-        UnlockCase{"NegativeValue", {{"Unlock_levels4", -1}, {"Unlock_levels2", 1}}, {1, 2, 1, 1}},
-        UnlockCase{"LowestValueInEveryGroup",
+        MenuUnlockCase{"NegativeValue", {{"Unlock_levels4", -1}, {"Unlock_levels2", 1}}, {1, 2, 1, 1}},
+        MenuUnlockCase{"LowestValueInEveryGroup",
                    {{"Unlock_levels1", INT32_MIN}, {"Unlock_levels2", -2}, {"Unlock_levels3", -1},
                     {"Unlock_levels4", INT32_MIN}},
                    {1, 1, 1, 1}}),
-    [](const ::testing::TestParamInfo<UnlockCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<MenuUnlockCase>& p) { return std::string(p.param.name); });
 
 class MainMenu : public MenuGame {};
 

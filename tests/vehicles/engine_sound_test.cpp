@@ -225,7 +225,7 @@ TEST_F(EngineSounds, ACarWithoutItsSourcesStillReportsAndAPausedGameHoldsTheNote
     EXPECT_TRUE(skid->is_playing()) << "the turn goes on, and so does the squeal";
 }
 
-struct Problems : eng::Validation {
+struct SoundProblems : eng::Validation {
     std::vector<std::string> found;
     void fail(std::string rule) override { found.push_back(std::move(rule)); }
 };
@@ -256,7 +256,7 @@ TEST_F(EngineSounds, RulesRefuseACarlessSoundAndBadTuning) {
             tuned = &holder.add_component<eng::EngineSound>();
         }
         c.spoil(*tuned);
-        Problems problems;
+        SoundProblems problems;
         for (auto& rule : tuned->type().rules) rule(*tuned, problems);
         if (c.problem) {
             ASSERT_EQ(problems.found.size(), 1u);
@@ -271,7 +271,7 @@ TEST_F(EngineSounds, RulesRefuseACarlessSoundAndBadTuning) {
         eng::World::CreationBatch batch(world);
         carless = &world.create_object("Speaker").add_component<eng::EngineSound>();
     }
-    Problems problems;
+    SoundProblems problems;
     for (auto& rule : carless->type().rules) rule(*carless, problems);
     ASSERT_EQ(problems.found.size(), 1u);
     EXPECT_NE(problems.found[0].find("needs a CarController"), std::string::npos);

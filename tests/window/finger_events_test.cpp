@@ -3,22 +3,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/window/game_window.hpp"
 #include "platform/ui.hpp"
 #include "platform/world.hpp"
+#include "support/display.hpp"
 
 namespace {
 
 using app::window::GameWindow;
 using eng::vec2;
-
-bool have_display() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
 
 // A driving panel in layout pixels on a 640 x 360 window (half the 1280 x 720 layout):
 // Left (24,586 110x110), Accelerate (1146,586), Fire (1146,460), Rocket (1020,460), the last
@@ -26,7 +21,7 @@ bool have_display() {
 class FingersInTheWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run to open a window)";
+        if (!test_support::have_display()) GTEST_SKIP() << "no display (run under xvfb-run to open a window)";
         left = &button("Left", {24, 586});
         accelerate = &button("Accelerate", {1146, 586});
         fire = &button("Fire", {1146, 460});

@@ -3,7 +3,6 @@
 // the GL renderer's name is passed on.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,17 +10,13 @@
 #include "app/window/window_entry.hpp"
 #include "app/window/window_runner.hpp"
 #include "platform/log.hpp"
+#include "support/display.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace {
 
-bool have_display() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
 TEST(MeasuredWindowRun, ReportsEachFrameUncappedAndStopsWhenTheReportSays) {
-    if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run to draw a frame)";
+    if (!test_support::have_display()) GTEST_SKIP() << "no display (run under xvfb-run to draw a frame)";
     test_support::ScratchDir scratch("window-measured");
     app::Options options;
     options.data_dir = scratch.path();

@@ -18,27 +18,11 @@
 #include "platform/store.hpp"
 #include "platform/world.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/scoped_env.hpp"
 
 namespace {
 
 using namespace std::string_literals;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(SdlHost, TheExecutableReadsItsAssetsThroughSdl) {
     EXPECT_NE(dynamic_cast<const app::window::SdlFiles*>(eng::asset_files().get()), nullptr);
@@ -70,8 +54,8 @@ TEST(SdlHost, SdlFilesAnswerAsTheFoldersDo) {
 // On Linux SDL's pref path is ~/.local/share/<app>, so a player's saved game stays where it was.
 TEST(SdlHost, TheDataFolderWithoutXdgDataHomeIsTheOneTheGameAlwaysUsed) {
     test_support::ScratchDir home("tr-sdl-home");
-    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
-    ScopedEnv home_env("HOME", home.path().c_str());
+    test_support::ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    test_support::ScopedEnv home_env("HOME", home.path().c_str());
     const auto expected = home.path() / ".local" / "share" / "turret-rally";
     const auto pref = app::window::sdl_pref_path("turret-rally");
     ASSERT_TRUE(pref);
@@ -90,7 +74,7 @@ TEST(SdlHost, OutsideAddressesGoThroughSdlAfterTheSchemeCheck) {
     std::ofstream(opener) << "#!/bin/sh\necho \"$@\" >> \"" << noted.string() << "\"\n";
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     const std::string path = (dir.path() / "bin").string() + ":" + std::getenv("PATH");
-    ScopedEnv path_env("PATH", path.c_str());
+    test_support::ScopedEnv path_env("PATH", path.c_str());
 
     eng::World world;
     eng::ShellSystem shell(world, true);

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,22 +10,18 @@
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/silent_backend.hpp"
 #include "platform/world.hpp"
+#include "support/display.hpp"
 
 namespace {
 
 using app::window::GameWindow;
-
-bool have_display() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
 
 constexpr double frame_seconds = 1.0 / 60;
 
 class WindowAway : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run to open a window)";
+        if (!test_support::have_display()) GTEST_SKIP() << "no display (run under xvfb-run to open a window)";
         audio = &world.add_system(std::make_unique<eng::AudioSystem>(world, std::make_unique<eng::SilentBackend>()));
         world.create_object("Ears").add_component<eng::AudioListener>();
         auto clip = std::make_shared<eng::AudioClip>();

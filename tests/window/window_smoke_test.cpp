@@ -12,7 +12,9 @@
 #include "platform/registration.hpp"
 #include "platform/shell.hpp"
 #include "platform/visuals.hpp"
+#include "support/display.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/scoped_env.hpp"
 
 namespace {
 
@@ -36,33 +38,10 @@ namespace {
 
 using app::window::GameWindow;
 
-// Sets an environment variable for the scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-bool have_display() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
 TEST(GameWindow, WithoutADisplayItRefusesWithTheLineThePlayerNeeds) {
-    ScopedEnv no_x("DISPLAY", nullptr);
-    ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
-    ScopedEnv no_driver("SDL_VIDEODRIVER", nullptr);
+    test_support::ScopedEnv no_x("DISPLAY", nullptr);
+    test_support::ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
+    test_support::ScopedEnv no_driver("SDL_VIDEODRIVER", nullptr);
     eng::World world;
     std::string error;
     GameWindow::OpenError why{};
@@ -73,7 +52,7 @@ TEST(GameWindow, WithoutADisplayItRefusesWithTheLineThePlayerNeeds) {
 }
 
 TEST(GameWindow, DrawsTheSceneThroughItsCameraAndGrabsWhatItShowed) {
-    if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run to draw a frame)";
+    if (!test_support::have_display()) GTEST_SKIP() << "no display (run under xvfb-run to draw a frame)";
     eng::World world;
     test_support::ScratchDir scratch("window-smoke");
     world.set_data_dir(scratch.path());
