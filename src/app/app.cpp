@@ -42,6 +42,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     double run_for = -1;
     std::uint64_t seed = 0;
     cli.add_flag("--headless", options.headless, "run without a window or sound device, at a fixed frame rate");
+    cli.add_option("--gl-profile", options.gl_profile,
+                   "the OpenGL the window asks for: gl (desktop OpenGL 3.3 core) or gles (OpenGL ES 3.0); "
+                   "default: settings.json's gl_profile, else gl")
+        ->check(CLI::IsMember({"gl", "gles"}));
     cli.add_option("--data-dir", data_dir, "where the saved game, analytics and screenshots live");
     cli.add_option("--fps", options.fps, "frame rate of a headless run (default 60)")->check(CLI::Range(1, 1000));
     auto* seed_opt = cli.add_option("--seed", seed, "seed of the random numbers, for repeatable runs");

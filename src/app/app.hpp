@@ -14,6 +14,7 @@ namespace app {
 
 struct Options {
     bool headless = false;
+    std::string gl_profile;          // "gl" or "gles"; empty: the player's settings say
     std::filesystem::path data_dir;  // empty: the default data directory
     int fps = 60;
     std::optional<std::uint64_t> seed;

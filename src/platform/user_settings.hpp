@@ -24,6 +24,9 @@ struct UserSettings {
     float music_volume = 1;    // 0..1
     float effects_volume = 1;  // 0..1
     bool fullscreen = false;
+    // Which OpenGL the window asks for at start: "gl" (desktop OpenGL 3.3 core) or "gles"
+    // (OpenGL ES 3.0); the command line's --gl-profile goes first.
+    std::string gl_profile = "gl";
 
     // How much drawing the window does. A quality ("low", "medium", "high") stands for a render
     // scale and a shadow quality, which the player may then change one by one; every quality

@@ -28,6 +28,7 @@ TEST(UserSettings, SurviveARelaunchOfTheWorld) {
         s.music_volume = 0.25f;
         s.effects_volume = 0.5f;
         s.fullscreen = true;
+        s.gl_profile = "gles";
         s.key_bindings["accelerate"] = "up";
         s.seen_hints.insert("controls:Mode1");
         ASSERT_TRUE(eng::save_user_settings(first));
@@ -38,6 +39,7 @@ TEST(UserSettings, SurviveARelaunchOfTheWorld) {
     EXPECT_FLOAT_EQ(s.music_volume, 0.25f);
     EXPECT_FLOAT_EQ(s.effects_volume, 0.5f);
     EXPECT_TRUE(s.fullscreen);
+    EXPECT_EQ(s.gl_profile, "gles");
     EXPECT_EQ(s.key_for("accelerate"), "up");
     EXPECT_EQ(s.key_for("brake"), "s");
     EXPECT_TRUE(s.seen("controls:Mode1")) << "a hint once shown stays shown";
@@ -76,6 +78,9 @@ TEST(UserSettings, BadValuesAreNamedAndReadAsDefaultsWhileTheRestCounts) {
         {R"({"render_scale": 0.2, "effects_volume": 0.4})", "key \"render_scale\": expected a number from 0.5 to 1, got 0.2"},
         {R"({"render_scale": "full", "effects_volume": 0.4})", "key \"render_scale\""},
         {R"({"shadow_quality": "none", "effects_volume": 0.4})", "key \"shadow_quality\": expected \"low\""},
+        {R"({"gl_profile": "vulkan", "effects_volume": 0.4})",
+         "key \"gl_profile\": expected \"gl\" or \"gles\", got \"vulkan\"; using \"gl\""},
+        {R"({"gl_profile": true, "effects_volume": 0.4})", "key \"gl_profile\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -88,6 +93,7 @@ TEST(UserSettings, BadValuesAreNamedAndReadAsDefaultsWhileTheRestCounts) {
         ASSERT_EQ(s.problems.size(), 1u);
         EXPECT_FLOAT_EQ(s.music_volume, 1);
         EXPECT_FALSE(s.fullscreen);
+        EXPECT_EQ(s.gl_profile, "gl");
         EXPECT_EQ(s.key_for("accelerate"), "w");
         EXPECT_FLOAT_EQ(s.effects_volume, 0.4f) << "the good values of the file still count";
     }

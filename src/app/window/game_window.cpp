@@ -320,9 +320,10 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
         error = "no display: run with --headless or under Xvfb";
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    const bool es = settings.profile == GlProfile::es;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
@@ -336,10 +337,14 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
     impl->context = SDL_GL_CreateContext(impl->window);
     if (!impl->context) {
         why = OpenError::no_context;
-        error = fmt::format("no OpenGL 3.3 core context on this display: {}", SDL_GetError());
+        error = fmt::format("no {} context on this display: {}", es ? "OpenGL ES 3.0" : "OpenGL 3.3 core", SDL_GetError());
         return nullptr;
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
+    set_shader_profile(settings.profile);
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    eng::Log::machine(eng::LogLevel::info, fmt::format("OpenGL context: {} ({} profile)", version ? version : "unknown",
+                                                       gl_profile_name(settings.profile)));
     impl->vsync = SDL_GL_SetSwapInterval(1) == 0;
 
     IMGUI_CHECKVERSION();
@@ -348,7 +353,7 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
     ImGui::StyleColorsDark();
     impl->fonts = UiFonts::load();
     ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->context);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 330 core");
     impl->imgui_started = true;
 
     impl->scene = std::make_unique<SceneRenderer>();

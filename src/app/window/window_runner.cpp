@@ -14,6 +14,7 @@
 #include "app/window/window_entry.hpp"
 #include "engine/input/input_system.hpp"
 #include "platform/log.hpp"
+#include "platform/user_settings.hpp"
 
 namespace app::window {
 
@@ -39,6 +40,9 @@ int run_game_window(Game& game, const Options& options, const RunHooks& hooks) {
         std::cerr << error << '\n';
         return 2;
     }
+    // The command line first, then the player's settings (already checked when read).
+    const std::string& profile = options.gl_profile.empty() ? eng::user_settings(game.world()).gl_profile : options.gl_profile;
+    parse_gl_profile(profile, settings->profile);
     GameWindow::OpenError why{};
     auto window = GameWindow::open(game.world(), *settings, true, error, why);
     if (!window) {

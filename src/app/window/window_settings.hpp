@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/window/gl_profile.hpp"
+
 namespace app::window {
 
 struct WindowSettings {
@@ -21,6 +23,7 @@ struct WindowSettings {
     // processor time of the process round each pass, drained by glFinish) or empty: queries,
     // except on a software rasteriser, whose queries tell its threads' wall clock.
     std::string pass_timing;
+    GlProfile profile = GlProfile::desktop;
 
     static constexpr const char* after_variable = "TR_SCREENSHOT_AFTER";
     static constexpr const char* file_variable = "TR_SCREENSHOT_FILE";

@@ -244,6 +244,12 @@ UserSettings read_user_settings(const std::filesystem::path& file) {
             else
                 problem(s, fmt::format("{}: key \"fullscreen\": expected true or false, got {}; using false",
                                        file.string(), value.dump()));
+        } else if (key == "gl_profile") {
+            if (value.is_string() && (value.get<std::string>() == "gl" || value.get<std::string>() == "gles"))
+                s.gl_profile = value.get<std::string>();
+            else
+                problem(s, fmt::format("{}: key \"gl_profile\": expected \"gl\" or \"gles\", got {}; using \"gl\"",
+                                       file.string(), value.dump()));
         } else if (key == "key_bindings")
             read_bindings(s, value);
         else if (key == "seen_hints")
@@ -260,6 +266,7 @@ bool write_user_settings(const UserSettings& s) {
     doc["music_volume"] = s.music_volume;
     doc["effects_volume"] = s.effects_volume;
     doc["fullscreen"] = s.fullscreen;
+    doc["gl_profile"] = s.gl_profile;
     doc["graphics_quality"] = s.graphics_quality;
     doc["render_scale"] = s.render_scale;
     doc["shadow_quality"] = s.shadow_quality;
