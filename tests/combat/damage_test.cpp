@@ -109,18 +109,28 @@ TEST_F(Damage, AnObjectDiesOnceHoweverOftenItIsHit) {
     EXPECT_EQ(count_event("level_started_LevelFailed_0"), 1);
 }
 
-TEST_F(Damage, ThePackagesRecordsDamageWithoutTouchingTheDisplay) {
+TEST_F(Damage, ThePackagesRecordsDamageAndShowItOnThePlayersCar) {
     auto& car = destructible(10, true, false);
     auto& attacker = world->create_object("Rocketeer");
-    health_text->text = "untouched";
+    eng::LogCapture log;
     car.ApplyDamage(eng::DamageRecord{4, attacker});
     EXPECT_EQ(car.HP, 6);
     EXPECT_EQ(car.LatestHit.get(), &attacker);
-    EXPECT_EQ(health_text->text, "untouched");
+    // A rocket's hit moves the bar and the number as a bullet's does, but is not logged.
+    EXPECT_FLOAT_EQ(health_bar->fill_amount, 0.6f);
+    EXPECT_EQ(health_text->text, "6");
+    EXPECT_EQ(log.count("0.6"), 0u);
     EXPECT_TRUE(eng::weapons::deliver(car.game_object(), eng::DamageRecord{6, attacker}));
     EXPECT_EQ(car.HP, 0);
+    EXPECT_EQ(health_text->text, "0");
+    EXPECT_FLOAT_EQ(health_bar->fill_amount, 0.0f);
     EXPECT_EQ(scene.controller->outcome, GamePlayController::Outcome::failed);
     EXPECT_FALSE(eng::weapons::deliver(attacker, eng::DamageRecord{1, {}})) << "no receiver on it";
+
+    // An enemy's record leaves the player's display alone.
+    auto& enemy = destructible(5, false, true);
+    enemy.ApplyDamage(eng::DamageRecord{2, attacker});
+    EXPECT_EQ(health_text->text, "0");
 }
 
 TEST_F(Damage, DeathSpawnsTheEffectAndTellsTheObject) {

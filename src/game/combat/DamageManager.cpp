@@ -48,7 +48,10 @@ bool DamageManager::is_players_kill(const eng::GameObject* attacker) const {
 void DamageManager::ApplyDamage(int damage) {
     if (!take(damage)) return;
     if (HP <= 0) Dead();
-    if (player_obj) show_health();
+    if (player_obj) {
+        log_health();
+        show_health();
+    }
 }
 
 void DamageManager::ApplyDamage(int damage, const eng::GameObject& attacker) {
@@ -63,16 +66,27 @@ void DamageManager::ApplyDamage(const eng::DamageRecord& record) {
     hit_by_ = record.attacker.get();
     if (HP <= 0) Dead();
     hit_by_ = nullptr;
+    // Rockets and blasts hurt the player's car as much as bullets do, so its bar and number follow
+    // them too; only the turrets' hits are logged, as they always were.
+    if (player_obj) show_health();
+}
+
+float DamageManager::health_fraction() const {
+    return maxhp != 0 ? static_cast<float>(HP) / static_cast<float>(maxhp) : 0.0f;
+}
+
+void DamageManager::log_health() const {
+    char text[32];
+    // Shortest form that reads back as the same float: 0.99, 0.5, 0.
+    auto end = std::to_chars(text, text + sizeof text, health_fraction()).ptr;
+    eng::Log::info(std::string(text, end));
 }
 
 void DamageManager::show_health() const {
-    const float f = maxhp != 0 ? static_cast<float>(HP) / static_cast<float>(maxhp) : 0.0f;
-    char text[32];
-    // Shortest form that reads back as the same float: 0.99, 0.5, 0.
-    auto end = std::to_chars(text, text + sizeof text, f).ptr;
-    eng::Log::info(std::string(text, end));
-    GamePlayController::gm->Health_bar->set_fill_amount(f);
-    GamePlayController::gm->health_no->text = std::to_string(HP);
+    auto* controller = GamePlayController::gm.get();
+    if (!controller) return;
+    if (auto* bar = controller->Health_bar.get()) bar->set_fill_amount(health_fraction());
+    if (auto* number = controller->health_no.get()) number->text = std::to_string(HP);
 }
 
 void DamageManager::Dead() {

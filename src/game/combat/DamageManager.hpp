@@ -31,6 +31,8 @@ public:
 private:
     // Takes the damage; true when it was taken (the object was still alive).
     bool take(int damage);
+    float health_fraction() const;
+    void log_health() const;
     void show_health() const;
     // A death that the results panel counts as the player's kill.
     bool is_players_kill(const eng::GameObject* attacker) const;
