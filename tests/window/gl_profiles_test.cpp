@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "app/window/game_window.hpp"
 #include "app/window/gl_profile.hpp"
+#include "app/window/texture_cache.hpp"
 #include "platform/behaviour.hpp"
 #include "platform/gui.hpp"
 #include "platform/registration.hpp"
@@ -36,7 +38,7 @@ namespace {
 using app::window::GameWindow;
 using app::window::GlProfile;
 
-bool have_display() {
+bool profiles_have_display() {
     const char* display = std::getenv("DISPLAY");
     return display && *display;
 }
@@ -90,7 +92,7 @@ Drawn draw_in(GlProfile profile, std::string& error) {
 }
 
 TEST(GlProfiles, TheSameSceneDrawsAlikeOnDesktopGlAndOnGles) {
-    if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run to draw a frame)";
+    if (!profiles_have_display()) GTEST_SKIP() << "no display (run under xvfb-run to draw a frame)";
     std::map<GlProfile, Drawn> drawn;
     for (GlProfile profile : {GlProfile::desktop, GlProfile::es}) {
         std::string error;
@@ -116,6 +118,37 @@ TEST(GlProfiles, TheSameSceneDrawsAlikeOnDesktopGlAndOnGles) {
         EXPECT_GT(box[2], box[0] + 40) << app::window::gl_profile_name(profile) << ": the blue box in the middle";
         const std::uint8_t* floor = pixel(60, 170);
         EXPECT_GT(floor[1], floor[2]) << app::window::gl_profile_name(profile) << ": the green floor below it";
+    }
+}
+
+// The named shots that scripts/profile_shots.sh took in both profiles (TR_PROFILE_SHOTS_DIR,
+// TR_PROFILE_SHOTS: the names).
+TEST(ProfileShots, EachNamedShotIsAlikeInBothProfiles) {
+    const char* dir = std::getenv("TR_PROFILE_SHOTS_DIR");
+    const char* names = std::getenv("TR_PROFILE_SHOTS");
+    if (!dir || !*dir || !names || !*names) GTEST_SKIP() << "TR_PROFILE_SHOTS_DIR is not set (scripts/profile_shots.sh sets it)";
+    auto read = [&](const std::string& file) {
+        eng::RgbaImage image;
+        app::window::Picture picture;
+        std::string error;
+        EXPECT_TRUE(app::window::read_picture(file, picture, error)) << error;
+        image.width = picture.width;
+        image.height = picture.height;
+        image.pixels = picture.rgba;
+        return image;
+    };
+    std::istringstream list(names);
+    for (std::string name; list >> name;) {
+        const eng::RgbaImage desktop = read(std::string(dir) + "/" + name + "-gl.png");
+        const eng::RgbaImage es = read(std::string(dir) + "/" + name + "-gles.png");
+        ASSERT_EQ(es.width, desktop.width) << name;
+        ASSERT_EQ(es.height, desktop.height) << name;
+        ASSERT_GT(desktop.width, 0) << name;
+        // 16-pixel blocks of a 1280x720 shot, as for the graphics qualities: the cars and
+        // particles a frame apart count for little; a pass one profile left out changes whole blocks.
+        const auto difference = image_compare::block_difference(es, desktop, 16);
+        EXPECT_LT(difference.mean, 2.0) << name << ": mean channel difference of the blocks";
+        EXPECT_LT(difference.worst, 60.0) << name << ": the most different block";
     }
 }
 
