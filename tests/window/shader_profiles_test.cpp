@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/window/frame_target.hpp"
 #include "app/window/gl_profile.hpp"
 #include "app/window/scene_renderer.hpp"
 #include "support/scratch_dir.hpp"
@@ -40,8 +41,9 @@ bool have_validator() { return std::system("glslangValidator --version >/dev/nul
 TEST(ShaderProfiles, EveryProgramCompilesAsDesktopAndAsEs) {
     ASSERT_TRUE(have_validator()) << "glslangValidator (Debian's glslang-tools) is missing: run scripts/install-deps.sh";
     test_support::ScratchDir dir("tr-shaders");
-    const auto programs = app::window::SceneRenderer::shader_sources();
+    auto programs = app::window::SceneRenderer::shader_sources();
     ASSERT_EQ(programs.size(), 15u);  // twelve lit variants, the shadow, the sky and the particles
+    programs.push_back(app::window::FrameTarget::shader_sources());
     for (GlProfile profile : {GlProfile::desktop, GlProfile::es}) {
         const std::string header = app::window::shader_header(profile);
         const std::string tag = app::window::gl_profile_name(profile);

@@ -7,17 +7,53 @@
 
 namespace app::window {
 
+namespace {
+
+// The triangle's corners at (-1,-1), (3,-1) and (-1,3) cover the screen; the picture's
+// coordinates follow from the position, so nothing is read from a vertex buffer.
+constexpr const char* stretch_vertex = R"(
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* stretch_fragment = R"(
+in vec2 v_uv;
+uniform sampler2D picture;
+out vec4 frag;
+void main() { frag = texture(picture, v_uv); }
+)";
+
+}  // namespace
+
 ScaledSize scaled_size(int width, int height, float scale) {
     const float s = std::clamp(std::isfinite(scale) ? scale : 1.0f, 0.5f, 1.0f);
     auto side = [s](int pixels) { return std::max(1, static_cast<int>(std::lround(static_cast<float>(pixels) * s))); };
     return {side(width), side(height)};
 }
 
-FrameTarget::~FrameTarget() { release(); }
+ShaderSources FrameTarget::shader_sources() { return {"stretch", stretch_vertex, stretch_fragment}; }
+
+FrameTarget::~FrameTarget() {
+    release();
+    if (empty_vertex_array_) glDeleteVertexArrays(1, &empty_vertex_array_);
+}
+
+bool FrameTarget::init(std::string& error) {
+    if (!stretch_.build("stretch", stretch_vertex, stretch_fragment, error)) return false;
+    glUseProgram(stretch_.id());
+    glUniform1i(stretch_.uniform("picture"), 0);
+    glUseProgram(0);
+    glGenVertexArrays(1, &empty_vertex_array_);
+    return true;
+}
 
 void FrameTarget::release() {
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-    if (colour_) glDeleteRenderbuffers(1, &colour_);
+    if (colour_) glDeleteTextures(1, &colour_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
     framebuffer_ = colour_ = depth_ = 0;
 }
@@ -30,14 +66,18 @@ void FrameTarget::begin(int width, int height) {
         width_ = width;
         height_ = height;
         glGenFramebuffers(1, &framebuffer_);
-        glGenRenderbuffers(1, &colour_);
+        glGenTextures(1, &colour_);
         glGenRenderbuffers(1, &depth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+        glBindTexture(GL_TEXTURE_2D, colour_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
         glBindRenderbuffer(GL_RENDERBUFFER, depth_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -45,13 +85,24 @@ void FrameTarget::begin(int width, int height) {
 }
 
 void FrameTarget::copy_to_window(int width, int height) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    // Exactly twice the size, each pixel becomes four as it is; other sizes blend neighbours.
-    const bool doubled = width == 2 * width_ && height == 2 * height_;
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, doubled ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    // Exactly twice the size, each pixel becomes four as it is; other sizes blend neighbours.
+    const bool doubled = width == 2 * width_ && height == 2 * height_;
+    const GLint filter = doubled ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glUseProgram(stretch_.id());
+    glBindVertexArray(empty_vertex_array_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 }  // namespace app::window

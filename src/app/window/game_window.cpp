@@ -364,6 +364,11 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
         return nullptr;
     }
     impl->target = std::make_unique<FrameTarget>();
+    if (!impl->target->init(shader_error)) {
+        why = OpenError::no_renderer;
+        error = "the renderer cannot start: " + shader_error;
+        return nullptr;
+    }
     // Timer and sample-count queries are core in OpenGL 3.3; a software rasteriser's queries
     // time its own threads' work, so the processor's time can be asked for instead.
     std::string timing = settings.pass_timing;
