@@ -32,7 +32,7 @@ struct UserSettings {
     // scale and a shadow quality, which the player may then change one by one; every quality
     // draws the same objects, the lower ones at fewer pixels and with coarser shadows.
     std::string graphics_quality = "medium";
-    float render_scale = 0.75f;             // of the window's pixels the scene is drawn at, 0.5..1
+    float render_scale = 0.6f;              // of the window's pixels the scene is drawn at, 0.5..1
     std::string shadow_quality = "medium";  // "low", "medium" or "high"
     static constexpr float least_render_scale = 0.5f;
     static const std::vector<std::string>& graphics_qualities();  // low first

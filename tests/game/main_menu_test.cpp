@@ -352,8 +352,8 @@ TEST_F(MainMenu, GraphicsQualityScaleAndShadowsAreChosenInSettingsAndHoldAtTheNe
     auto& scale = [&]() -> eng::Slider& { return component<eng::Slider>("Canvas/SettingsPanel/RenderScale"); }();
     ASSERT_TRUE(click("Canvas/MainPanel/Settings"));
     EXPECT_EQ(text("QualityLabel"), "Graphics: Medium") << "medium is the default";
-    EXPECT_EQ(text("RenderScaleLabel"), "Render scale 75%");
-    EXPECT_FLOAT_EQ(scale.value, 0.75f);
+    EXPECT_EQ(text("RenderScaleLabel"), "Render scale 60%");
+    EXPECT_FLOAT_EQ(scale.value, 0.6f);
 
     ASSERT_TRUE(click("Canvas/SettingsPanel/QualityLow"));
     EXPECT_EQ(text("QualityLabel"), "Graphics: Low");

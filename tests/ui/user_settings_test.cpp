@@ -108,7 +108,7 @@ TEST(UserSettings, AGraphicsQualitySetsItsScaleAndShadowsUnlessTheFileSetsThem) 
         float scale;
         const char* shadows;
     } cases[] = {
-        {"{}", "medium", 0.75f, "medium"},
+        {"{}", "medium", 0.6f, "medium"},
         {R"({"graphics_quality": "low"})", "low", 0.5f, "low"},
         {R"({"graphics_quality": "high"})", "high", 1.0f, "high"},
         {R"({"graphics_quality": "high", "render_scale": 0.8})", "high", 0.8f, "high"},

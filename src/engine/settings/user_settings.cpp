@@ -53,7 +53,7 @@ struct QualityPreset {
     float render_scale;
     const char* shadows;
 };
-constexpr QualityPreset quality_presets[] = {{"low", 0.5f, "low"}, {"medium", 0.75f, "medium"}, {"high", 1.0f, "high"}};
+constexpr QualityPreset quality_presets[] = {{"low", 0.5f, "low"}, {"medium", 0.6f, "medium"}, {"high", 1.0f, "high"}};
 
 const QualityPreset* preset_named(std::string_view name) {
     for (const QualityPreset& preset : quality_presets)
