@@ -212,6 +212,37 @@ TEST_P(AudioBackends, VoicesFollowTheFramesNotTheDevicesClock) {
     EXPECT_TRUE(audio->voices_of(s).empty());
 }
 
+// Voices come and go by the thousand; a voice that follows ended ones (their sources handed on)
+// starts with its own parameters, whatever the ones before it had set.
+TEST_P(AudioBackends, AVoiceAfterEndedOnesHoldsOnlyItsOwnParameters) {
+    eng::AudioBackend& backend = audio->backend();
+    eng::VoiceParams loud_loop;
+    loud_loop.gain = 0.9f;
+    loud_loop.pitch = 1.7f;
+    loud_loop.loop = true;
+    loud_loop.position = {4, 0, -2};
+    std::vector<eng::VoiceId> ended;
+    for (int i = 0; i < 6; ++i) ended.push_back(backend.start(shot, loud_loop));
+    for (eng::VoiceId id : ended) backend.stop(id);
+    eng::VoiceParams quiet;
+    quiet.gain = 0.25f;
+    quiet.pitch = 0.5f;
+    quiet.position = {0, 1, 3};
+    const eng::VoiceId next = backend.start(make_clip("click", 0.1f), quiet);
+    ASSERT_NE(next, 0u);
+    const eng::VoiceParams held = backend.applied(next);
+    EXPECT_NEAR(held.gain, 0.25f, 1e-5f);
+    EXPECT_NEAR(held.pitch, 0.5f, 1e-5f);
+    EXPECT_FALSE(held.loop);
+    EXPECT_NEAR(held.position.y, 1, 1e-5f);
+    EXPECT_NEAR(held.position.z, 3, 1e-5f);
+    EXPECT_TRUE(backend.playing(next));
+    for (eng::VoiceId id : ended) EXPECT_FALSE(backend.playing(id));
+    // A tenth of a second at half pitch: over after a fifth of a second, not looping on.
+    backend.advance(0.25f);
+    EXPECT_FALSE(backend.playing(next));
+}
+
 // A volley on one clip: each explosion its own object, as the game makes them, all started in one
 // frame. Whatever their number, what they add up to stays within the clip's limit, the loudest
 // are the ones kept, and the music and other clips are not turned down with them.

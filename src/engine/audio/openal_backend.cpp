@@ -42,6 +42,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& problem) {
 
 OpenAlBackend::~OpenAlBackend() {
     for (auto& [id, source] : sources_) ending_.push_back(source);
+    ending_.insert(ending_.end(), spare_.begin(), spare_.end());
     for (ALuint source : ending_) {
         alSourceStop(source);
         alDeleteSources(1, &source);
@@ -69,8 +70,13 @@ VoiceId OpenAlBackend::start(const ClipRef& clip, const VoiceParams& params) {
     const VoiceId id = clock_.start(clip, params);
     alGetError();
     ALuint source = 0;
-    alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR) return id;
+    if (!spare_.empty()) {
+        source = spare_.back();
+        spare_.pop_back();
+    } else {
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR) return id;
+    }
     alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer_for(clip)));
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     apply(source, params);
@@ -94,10 +100,16 @@ void OpenAlBackend::stop(VoiceId voice) {
         // The device runs a little behind the frames; its last samples still play.
         ending_.push_back(it->second);
     } else {
-        alSourceStop(it->second);
-        alDeleteSources(1, &it->second);
+        release(it->second);
     }
     sources_.erase(it);
+}
+
+void OpenAlBackend::release(unsigned source) {
+    // Rewound, it starts its next voice from that voice's first sample, as a new source would.
+    alSourceRewind(source);
+    alSourcei(source, AL_BUFFER, 0);
+    spare_.push_back(source);
 }
 
 bool OpenAlBackend::playing(VoiceId voice) const { return clock_.playing(voice); }
@@ -106,11 +118,11 @@ float OpenAlBackend::offset(VoiceId voice) const { return clock_.offset(voice); 
 
 void OpenAlBackend::advance(float seconds) {
     clock_.advance(seconds);
-    std::erase_if(ending_, [](ALuint source) {
+    std::erase_if(ending_, [this](ALuint source) {
         ALint state = AL_STOPPED;
         alGetSourcei(source, AL_SOURCE_STATE, &state);
         if (state == AL_PLAYING) return false;
-        alDeleteSources(1, &source);
+        release(source);
         return true;
     });
 }

@@ -36,6 +36,8 @@ public:
 private:
     OpenAlBackend() = default;
     unsigned buffer_for(const ClipRef& clip);
+    // A source whose voice is over waits, rewound and without its buffer, for the next voice.
+    void release(unsigned source);
 
     void* device_ = nullptr;   // ALCdevice
     void* context_ = nullptr;  // ALCcontext
@@ -45,6 +47,7 @@ private:
     PooledHashMap<VoiceId, unsigned> sources_;  // a voice per shot: pooled
     SilentBackend clock_;           // the voices as the game sees them
     std::vector<unsigned> ending_;  // sources of voices over on the clock, let to finish their last samples
+    std::vector<unsigned> spare_;   // sources of voices gone: every shot's voice takes one
 };
 
 }  // namespace eng
