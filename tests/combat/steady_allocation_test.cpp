@@ -58,7 +58,9 @@ TEST_F(SteadyFiring, VolleysCostNoAllocationOnceTheLongestLivedEffectsHaveCycled
         // The turrets kept firing all along, and their effects still come and go on their timers.
         EXPECT_GE(turrets.front().flash->play_count() - shots_before, 40);
         EXPECT_GT(count_named("ShootAudioObject"), 0);
-        if (c.struck_tag) EXPECT_GT(count_named("HitAudioObject"), 0);
+        if (c.struck_tag) {
+            EXPECT_GT(count_named("HitAudioObject"), 0);
+        }
     }
 }
 
