@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "platform/pool_allocator.hpp"
 
@@ -33,6 +34,9 @@ struct FreeBlock {
 struct Pool {
     std::mutex mutex;
     std::array<FreeBlock*, class_count> free{};
+    // Every chunk, so a leak checker sees them held: free blocks link through memory that the
+    // sanitizer build poisons, where it does not look.
+    std::vector<void*> chunks;
     PoolStatistics statistics;
 
     void refill(std::size_t size_class) {
@@ -40,6 +44,7 @@ struct Pool {
         const std::size_t count = std::max(least_blocks_per_chunk, chunk_bytes / block);
         // Through operator new, so a refill shows in the benchmark's count of allocations.
         auto* chunk = static_cast<unsigned char*>(::operator new(block * count));
+        chunks.push_back(chunk);
         statistics.bytes_reserved += block * count;
         statistics.blocks_reserved += count;
         ++statistics.heap_refills;
