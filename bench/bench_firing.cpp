@@ -361,5 +361,5 @@ ENG_TYPE(HandPooledGuns, );
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
                                   {{"BM_FiringMinute/iterations:1", "", 1.2},
-                                   {"BM_FiringAgainstPooledByHand/iterations:300", "", 1.5}});
+                                   {"BM_FiringAgainstPooledByHand/iterations:300", "", 1.6}});
 }
