@@ -69,8 +69,9 @@ struct Battle {
     std::vector<Gun> guns;
 };
 
-Battle set_up_battle(eng::World& world, bool with_controllers, const std::shared_ptr<Sparks>& sparks, const eng::ClipRef& gun,
-                     const eng::ClipRef& metal, const eng::ClipRef& wood, const eng::ClipRef& concrete) {
+Battle set_up_battle(eng::World& world, bool with_controllers, const std::shared_ptr<Sparks>& sparks,
+                     const eng::ClipRef& gun, const eng::ClipRef& metal, const eng::ClipRef& wood,
+                     const eng::ClipRef& concrete) {
     world.add_system(std::make_unique<eng::BulletPhysics>(world));
     Battle battle;
     eng::World::CreationBatch batch(world);
@@ -236,7 +237,9 @@ private:
             sound.transform().set_position(struck.position());
             sound.volume = eng::random::range(0.3f, 0.5f);
             sound.pitch = eng::random::range(0.7f, 1.0f);
-            sound.clip = ShootController::metal_group(tag) ? metal_clip : ShootController::wood_group(tag) ? wood_clip : concrete_clip;
+            sound.clip = ShootController::metal_group(tag)  ? metal_clip
+                         : ShootController::wood_group(tag) ? wood_clip
+                                                            : concrete_clip;
             sound.play();
             eng::ParticleSystem& impact = next_of(g.impacts, g.next_impact);
             impact.transform().set_position_and_rotation(struck.position(), struck.rotation());
@@ -273,8 +276,10 @@ void arm_by_hand(eng::World& world, const Battle& battle, HandPooledGuns& guns) 
         g.muzzle = &b.muzzle->transform();
         g.vehicle = b.turret;
         g.flash = b.flash;
-        for (std::size_t i = 0; i < shot_ring; ++i) g.shot_sounds.push_back(sound("ShootAudioObject", &b.turret->transform(), true));
-        for (std::size_t i = 0; i < hit_ring; ++i) g.hit_sounds.push_back(sound("HitAudioObject", nullptr, false));
+        for (std::size_t i = 0; i < shot_ring; ++i)
+            g.shot_sounds.push_back(sound("ShootAudioObject", &b.turret->transform(), true));
+        for (std::size_t i = 0; i < hit_ring; ++i)
+            g.hit_sounds.push_back(sound("HitAudioObject", nullptr, false));
         for (std::size_t i = 0; i < impact_ring; ++i) {
             auto& p = world.create_object("Sparks").add_component<eng::ParticleSystem>();
             p.duration = 0.2f;
@@ -336,15 +341,18 @@ void BM_FiringAgainstPooledByHand(benchmark::State& state) {
     Tally created_tally;
     const Tally pooled_before = by_hand.tally;
     bench::interleaved_prepared(
-        state, [] {}, [&] { cycle(pooled); }, [&] { made.take(created, created_tally); }, [&] { cycle(created); });
+        state, [] {}, [&] { cycle(pooled); }, [&] { made.take(created, created_tally); },
+        [&] { cycle(created); });
     made.take(created, created_tally);
     Tally pooled_tally = by_hand.tally;
     pooled_tally.shots -= pooled_before.shots;
     pooled_tally.hits -= pooled_before.hits;
     pooled_tally.impacts -= pooled_before.impacts;
-    std::printf("created and destroyed: %ld shots, %ld hits, %ld impacts; pooled by hand: %ld shots, %ld hits, %ld impacts\n",
-                created_tally.shots, created_tally.hits, created_tally.impacts, pooled_tally.shots, pooled_tally.hits,
-                pooled_tally.impacts);
+    std::printf(
+        "created and destroyed: %ld shots, %ld hits, %ld impacts; pooled by hand: %ld shots, %ld hits, %ld "
+        "impacts\n",
+        created_tally.shots, created_tally.hits, created_tally.impacts, pooled_tally.shots, pooled_tally.hits,
+        pooled_tally.impacts);
     state.counters["shots"] = static_cast<double>(created_tally.shots);
     state.counters["hits"] = static_cast<double>(created_tally.hits);
     if (!(created_tally == pooled_tally) || created_tally.shots == 0) {

@@ -145,7 +145,9 @@ struct TypeRegistration {
     TypeRegistration(const char* name, Fn&& describe) {
         TypeInfo& info = TypeRegistry::define(typeid(T), name);
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-            info.create = [] { return std::static_pointer_cast<Component>(std::allocate_shared<T>(PoolAllocator<T>{})); };
+            info.create = [] {
+                return std::static_pointer_cast<Component>(std::allocate_shared<T>(PoolAllocator<T>{}));
+            };
         info.callbacks = detail::callback_mask<T>();
         TypeBuilder<T> builder(info);
         describe(builder);

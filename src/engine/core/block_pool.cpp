@@ -1,9 +1,9 @@
 // The pool behind PoolAllocator: one free list per 16-byte size class, refilled a chunk at a
 // time. A mutex guards it, since a block may be freed on another thread than took it (the last
 // weak reference to an object can die anywhere); it is never contended in a frame.
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <algorithm>
 #include <mutex>
 #include <vector>
 

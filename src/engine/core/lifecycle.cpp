@@ -116,7 +116,8 @@ void World::Impl::run_starts() {
         const auto earlier = [](const auto& a, const auto& b) { return a.first < b.first; };
         // A stable sort takes a buffer from the heap; a batch already in order (a shot's one
         // sound) needs none.
-        if (!std::is_sorted(batch.begin(), batch.end(), earlier)) std::stable_sort(batch.begin(), batch.end(), earlier);
+        if (!std::is_sorted(batch.begin(), batch.end(), earlier))
+            std::stable_sort(batch.begin(), batch.end(), earlier);
         for (auto& entry : batch) {
             auto& c = entry.second;  // a plain reference: clang 14 lambdas cannot capture structured bindings
             c->start_queued_ = false;

@@ -165,7 +165,8 @@ void Behaviour::cancel_invoke(std::string_view operation) {
 
 bool Behaviour::is_invoking(std::string_view operation) const {
     for (auto& call : WorldAccess::impl(world()).calls)
-        if (!call.cancelled && call.operation->name == operation && call.target.lock().get() == this) return true;
+        if (!call.cancelled && call.operation->name == operation && call.target.lock().get() == this)
+            return true;
     return false;
 }
 

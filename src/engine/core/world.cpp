@@ -31,7 +31,8 @@ World::~World() {
 GameObject& World::create_object(const char* name, Transform* parent) {
     const std::size_t length = std::char_traits<char>::length(name);
     auto& spare = impl_->spare_names;
-    if (length <= std::string().capacity() || spare.empty()) return create_object(std::string(name, length), parent);
+    if (length <= std::string().capacity() || spare.empty())
+        return create_object(std::string(name, length), parent);
     std::string reused = std::move(spare.back());
     spare.pop_back();
     reused.assign(name, length);
@@ -40,7 +41,8 @@ GameObject& World::create_object(const char* name, Transform* parent) {
 
 GameObject& World::create_object(std::string name, Transform* parent) {
     // Pooled: a destroyed object's storage serves the next one.
-    auto object = std::allocate_shared<GameObject>(PoolAllocator<GameObject>{}, *this, std::move(name), impl_->next_serial++);
+    auto object = std::allocate_shared<GameObject>(PoolAllocator<GameObject>{}, *this, std::move(name),
+                                                   impl_->next_serial++);
     GameObject& ref = *object;
     objects_.push_back(std::move(object));
     if (impl_->batch_depth > 0) {
