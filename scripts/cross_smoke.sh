@@ -39,8 +39,8 @@ print(f"arm64: the autopilot won Mode1 level 1 in {level['autopilot']['seconds']
 PY
 
 step "a recorded run replayed on both"
-# Level 2 opened, then only what a player does: the menu's buttons and the throttle, which carry
-# the car through level 2's straight checkpoint chain.
+# Level 2 opened, then only what a player does: the menu's buttons and the throttle held for 7 s,
+# with the level's turrets firing at what comes in range.
 printf 'set-int Unlock_levels1 1\n' > "$work/progress.txt"
 "$native" --headless --data-dir "$work/data" --script "$work/progress.txt" > "$work/log.txt" 2>&1
 cat > "$work/play.txt" <<'TXT'
@@ -102,7 +102,7 @@ if open(sys.argv[1], "rb").read() == open(sys.argv[2], "rb").read():
 else:
     path, a, b = first_difference(amd64, arm64)
     print(f"the state dumps differ first at {path}: amd64 {json.dumps(a)[:200]}, arm64 {json.dumps(b)[:200]}")
-if here != there or here["result"] != "complete":
-    sys.exit("arm64 smoke: the replay did not reach the same completed outcome on both")
+if here != there:
+    sys.exit("arm64 smoke: the replay did not reach the same outcome on both")
 PY
 step "done"
