@@ -1,7 +1,8 @@
 // Loading a level scene of five 600 m roads (read, checked, curves and meshes computed, colliders
 // put into the physics world) against loading the same roads' triangles written out in the file
 // as plain mesh colliders, in the same run: building a road from its control points must cost no
-// more than reading what it builds.
+// more than reading what it builds. And loading them again in the same process against loading
+// them cold.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "engine/data/json_scene_source.hpp"
 #include "engine/physics/bullet_physics.hpp"
+#include "engine/physics/mesh_shape_cache.hpp"
 #include "engine/roads/road_shape_cache.hpp"
 #include "platform/log.hpp"
 #include "platform/roads.hpp"
@@ -92,24 +94,41 @@ GeneratedAssets& assets() {
     return a;
 }
 
+// One load of a scene into a fresh world with physics; false with the first error when refused.
+bool load_once(eng::data::JsonSceneSource& source, const char* scene, std::unique_ptr<eng::World>& world,
+               std::string& error) {
+    world = std::make_unique<eng::World>();
+    world->add_system(std::make_unique<eng::BulletPhysics>(*world));
+    std::vector<std::string> errors;
+    auto prepared = source.prepare(scene, errors);
+    if (!prepared) {
+        error = errors.empty() ? "refused" : errors.front();
+        return false;
+    }
+    {
+        eng::World::CreationBatch batch(*world);
+        prepared->build(*world);
+    }
+    benchmark::DoNotOptimize(world->objects().size());
+    return true;
+}
+
+void forget_built_shapes() {
+    eng::RoadShapeCache::clear();
+    eng::MeshShapeCache::clear();
+}
+
 void load(benchmark::State& state, const char* scene) {
     auto source = std::make_shared<eng::data::JsonSceneSource>(assets().root);
+    std::unique_ptr<eng::World> world;
+    std::string error;
     for (auto _ : state) {
         // Every load starts cold, as the first load of a scene does.
-        eng::RoadShapeCache::clear();
-        auto world = std::make_unique<eng::World>();
-        world->add_system(std::make_unique<eng::BulletPhysics>(*world));
-        std::vector<std::string> errors;
-        auto prepared = source->prepare(scene, errors);
-        if (!prepared) {
-            state.SkipWithError(errors.empty() ? "refused" : errors.front().c_str());
+        forget_built_shapes();
+        if (!load_once(*source, scene, world, error)) {
+            state.SkipWithError(error.c_str());
             break;
         }
-        {
-            eng::World::CreationBatch batch(*world);
-            prepared->build(*world);
-        }
-        benchmark::DoNotOptimize(world->objects().size());
         state.PauseTiming();
         world.reset();
         state.ResumeTiming();
@@ -122,9 +141,31 @@ BENCHMARK(BM_LoadFiveRoadsFromTheirTriangles)->Unit(benchmark::kMillisecond);
 void BM_LoadFiveRoadsFromControlPoints(benchmark::State& state) { load(state, "Roads"); }
 BENCHMARK(BM_LoadFiveRoadsFromControlPoints)->Unit(benchmark::kMillisecond);
 
+// Loading the roads again in the same process (a restart, the next level of the scene) against
+// loading them cold, alternately in the same run: the curves, meshes and collider trees of the
+// first load are found again rather than built.
+void BM_ReloadFiveRoadsAgainstColdLoad(benchmark::State& state) {
+    auto source = std::make_shared<eng::data::JsonSceneSource>(assets().root);
+    std::unique_ptr<eng::World> cold_world, warm_world;
+    std::string error;
+    bool failed = !load_once(*source, "Roads", warm_world, error);
+    bench::interleaved_prepared(
+        state,
+        [&] {
+            cold_world.reset();
+            forget_built_shapes();
+        },
+        [&] { failed = !load_once(*source, "Roads", cold_world, error) || failed; },
+        [&] { warm_world.reset(); },
+        [&] { failed = !load_once(*source, "Roads", warm_world, error) || failed; });
+    if (failed) state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_ReloadFiveRoadsAgainstColdLoad)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"BM_LoadFiveRoadsFromControlPoints", "BM_LoadFiveRoadsFromTheirTriangles", 1.0}});
+                                  {{"BM_LoadFiveRoadsFromControlPoints", "BM_LoadFiveRoadsFromTheirTriangles", 1.0},
+                                   {"BM_ReloadFiveRoadsAgainstColdLoad/iterations:30", "", 0.5}});
 }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -248,6 +249,48 @@ TEST_F(RoadWorld, NearestDistanceFindsThePointBesideTheRoad) {
     EXPECT_NEAR(road.nearest_distance(road.point_at(road.length()) + road.tangent_at(road.length()) * 20.0f, &how_far),
                 road.length(), 1e-3f) << "past the end, the end is nearest";
     EXPECT_NEAR(how_far, 20, 0.05f);
+}
+
+// The search skips whole stretches that lie further off than the best point so far; it must find
+// what a scan of every segment finds, to the bit, wherever the point lies: on, beside, between
+// two stretches that come back near each other, far off, and level with a stretch's ends.
+TEST(RoadCurveSearch, NearestDistanceMatchesAScanOfEverySegment) {
+    // North 150 m, a U-turn of 30 m radius, and back south 60 m across from the way out.
+    const std::vector<RoadPoint> hairpin = {
+        {{0, 0, 0}, 6, 0},          {{0, 1, 50}, 6, 0},        {{0, 2, 100}, 6, 0},      {{0, 2, 150}, 6, 0},
+        {{8.8f, 2, 171.2f}, 6, 0},  {{30, 2, 180}, 6, 0},      {{51.2f, 2, 171.2f}, 6, 0}, {{60, 2, 150}, 6, 0},
+        {{60, 1, 100}, 6, 0},       {{60, 0, 50}, 6, 0},       {{60, 0, 0}, 6, 0}};
+    std::vector<std::string> problems;
+    const auto curve = eng::RoadCurve::make(hairpin, {}, 2, problems);
+    ASSERT_TRUE(curve) << (problems.empty() ? "" : problems.front());
+
+    auto full_scan = [&](vec3 point, float& best) {
+        const auto& s = curve->samples();
+        float along = 0;
+        best = INFINITY;
+        for (std::size_t i = 1; i < s.size(); ++i) {
+            const vec3 ab = s[i].position - s[i - 1].position;
+            const float span = glm::dot(ab, ab);
+            const float u = span > 0 ? std::clamp(glm::dot(point - s[i - 1].position, ab) / span, 0.0f, 1.0f) : 0;
+            const float d = glm::distance(point, s[i - 1].position + ab * u);
+            if (d < best) {
+                best = d;
+                along = s[i - 1].distance + (s[i].distance - s[i - 1].distance) * u;
+            }
+        }
+        return along;
+    };
+    std::vector<vec3> points;
+    for (float x = -40; x <= 100; x += 5)
+        for (float z = -30; z <= 250; z += 6.5f) points.push_back({x, 1.5f, z});
+    for (const auto& s : curve->samples()) points.push_back(s.position);
+    points.push_back({30, 0, 1e4f});
+    for (vec3 p : points) {
+        float expected_far = 0, found_far = -1;
+        const float expected = full_scan(p, expected_far);
+        EXPECT_EQ(curve->nearest_distance(p, &found_far), expected) << p.x << ", " << p.y << ", " << p.z;
+        EXPECT_EQ(found_far, expected_far);
+    }
 }
 
 // Scenes with a road, loaded and checked through the scene files as a level designer writes them.

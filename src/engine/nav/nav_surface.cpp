@@ -39,14 +39,19 @@ void NavSurface::world_triangles(std::vector<vec3>& out) const {
         }
         return;
     }
+    // Each corner placed once through one matrix: a road's surface has tens of thousands.
+    const glm::mat4 to_world = t.local_to_world();
+    std::vector<vec3> placed(vertices.size());
+    for (std::size_t v = 0; v < vertices.size(); ++v) placed[v] = vec3(to_world * glm::vec4(vertices[v], 1));
+    const vec3 up = t.up();
+    out.reserve(out.size() + triangles.size());
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
         const int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
         const int n = static_cast<int>(vertices.size());
         if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;  // refused by the rules at load
         // Designers need not care about winding: every triangle faces up.
-        push_facing(out, t.transform_point(vertices[static_cast<std::size_t>(a)]),
-                    t.transform_point(vertices[static_cast<std::size_t>(b)]),
-                    t.transform_point(vertices[static_cast<std::size_t>(c)]), t.up());
+        push_facing(out, placed[static_cast<std::size_t>(a)], placed[static_cast<std::size_t>(b)],
+                    placed[static_cast<std::size_t>(c)], up);
     }
 }
 

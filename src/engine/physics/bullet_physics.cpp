@@ -6,6 +6,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/physics/mesh_shape_cache.hpp"
 #include "engine/physics/round_shapes.hpp"
 #include "platform/drawn_pose.hpp"
 #include "platform/log.hpp"
@@ -57,8 +58,7 @@ void log_callback_failure(const Component& c, const char* what) {
 struct BulletPhysics::Part {
     Collider* collider = nullptr;
     std::weak_ptr<Component> alive;
-    std::unique_ptr<btTriangleMesh> mesh;
-    std::unique_ptr<btCollisionShape> shape;
+    std::shared_ptr<btCollisionShape> shape;  // a mesh's is shared through MeshShapeCache
     std::unique_ptr<btCollisionObject> lone;  // a static solid or a trigger volume
     Body* body = nullptr;                     // set when the part is compounded into a body
     GameObject* struck = nullptr;             // what a ray query reports
@@ -173,7 +173,6 @@ void BulletPhysics::rebuild_shape(Part& part) {
     const Collider& c = *part.collider;
     vec3 s = abs_scale(c.transform());
     part.shape.reset();
-    part.mesh.reset();
     if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
         vec3 half = box->size * 0.5f * s;
         part.shape = std::make_unique<btBoxShape>(btVector3(at_least_tiny(half.x), at_least_tiny(half.y), at_least_tiny(half.z)));
@@ -183,21 +182,25 @@ void BulletPhysics::rebuild_shape(Part& part) {
         auto size = physics_detail::world_size(*capsule);
         part.shape = std::make_unique<btCapsuleShape>(at_least_tiny(size.radius), size.half_cylinder * 2);
     } else if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
-        auto data = std::make_unique<btTriangleMesh>();
         const int count = static_cast<int>(mesh->vertices.size());
+        std::vector<float> corners;
+        corners.reserve(mesh->triangles.size() * 3);
         for (std::size_t i = 0; i + 2 < mesh->triangles.size(); i += 3) {
             int a = mesh->triangles[i], b = mesh->triangles[i + 1], d = mesh->triangles[i + 2];
             if (a < 0 || b < 0 || d < 0 || a >= count || b >= count || d >= count) continue;
-            data->addTriangle(to_bt(mesh->vertices[a] * s), to_bt(mesh->vertices[b] * s), to_bt(mesh->vertices[d] * s));
+            for (int k : {a, b, d}) {
+                const vec3 p = mesh->vertices[static_cast<std::size_t>(k)] * s;
+                corners.insert(corners.end(), {p.x, p.y, p.z});
+            }
         }
-        if (data->getNumTriangles() == 0) {
+        if (corners.empty()) {
             Log::error(fmt::format("MeshCollider on \"{}\" has no valid triangle and collides with nothing", c.game_object().path()));
         } else {
-            part.shape = std::make_unique<btBvhTriangleMeshShape>(data.get(), true);
-            part.mesh = std::move(data);
+            part.shape = MeshShapeCache::shape(std::move(corners));
         }
     }
-    if (part.shape) part.shape->setUserPointer(&part);
+    // A mesh shape may be shared with other colliders: only a part's own shape names it.
+    if (part.shape && !dynamic_cast<const MeshCollider*>(&c)) part.shape->setUserPointer(&part);
     part.built_scale = s;
 }
 
@@ -262,7 +265,6 @@ void BulletPhysics::unplace(Part& part) {
         rebuild_body(*body);
     }
     part.shape.reset();
-    part.mesh.reset();
 }
 
 void BulletPhysics::forget_overlaps(const Part& part) {

@@ -8,10 +8,16 @@ namespace eng {
 std::vector<Triangle> MeshCollider::world_triangles() const {
     std::vector<Triangle> out;
     const int count = static_cast<int>(vertices.size());
+    // A road's collider shares each corner between several triangles: each corner is placed once,
+    // through one matrix rather than the parents' chain walked again for every point.
+    const glm::mat4 to_world_matrix = transform().local_to_world();
+    std::vector<vec3> placed(vertices.size());
+    for (std::size_t v = 0; v < vertices.size(); ++v) placed[v] = vec3(to_world_matrix * glm::vec4(vertices[v], 1));
+    out.reserve(triangles.size() / 3);
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
         int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
         if (a < 0 || b < 0 || c < 0 || a >= count || b >= count || c >= count) continue;
-        out.push_back({to_world(vertices[a]), to_world(vertices[b]), to_world(vertices[c])});
+        out.push_back({placed[a], placed[b], placed[c]});
     }
     return out;
 }

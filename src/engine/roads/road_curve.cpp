@@ -182,7 +182,25 @@ std::shared_ptr<const RoadCurve> RoadCurve::make(const std::vector<RoadPoint>& p
                                            sorted[k].start, sorted[k - 1].start));
     if (problems.size() != before) return nullptr;
     curve->ramps_ = std::move(sorted);
+    curve->bound_blocks();
     return curve;
+}
+
+void RoadCurve::bound_blocks() {
+    blocks_.clear();
+    for (std::size_t first = 0; first + 1 < samples_.size(); first += block_segments) {
+        const std::size_t last = std::min(first + block_segments, samples_.size() - 1);
+        vec3 low = samples_[first].position, high = low;
+        for (std::size_t i = first; i <= last; ++i) {
+            low = glm::min(low, samples_[i].position);
+            high = glm::max(high, samples_[i].position);
+        }
+        const vec3 centre = (low + high) * 0.5f;
+        float radius = 0;
+        for (std::size_t i = first; i <= last; ++i) radius = std::max(radius, glm::distance(centre, samples_[i].position));
+        // A segment lies within the sphere round its ends; the slack covers rounding.
+        blocks_.push_back({centre, radius * 1.0001f + 1e-3f});
+    }
 }
 
 RoadCurve::Sample RoadCurve::sample_at(float distance) const {
@@ -307,16 +325,23 @@ std::vector<float> RoadCurve::section_distances(float max_segment, std::vector<f
 
 float RoadCurve::nearest_distance(vec3 point, float* how_far) const {
     float best = INFINITY, best_distance = 0;
-    for (std::size_t i = 1; i < samples_.size(); ++i) {
-        const vec3 a = samples_[i - 1].position, b = samples_[i].position;
-        const vec3 ab = b - a;
-        const float span = glm::dot(ab, ab);
-        const float u = span > 0 ? std::clamp(glm::dot(point - a, ab) / span, 0.0f, 1.0f) : 0;
-        const vec3 closest = a + ab * u;
-        const float d = glm::distance(point, closest);
-        if (d < best) {
-            best = d;
-            best_distance = samples_[i - 1].distance + (samples_[i].distance - samples_[i - 1].distance) * u;
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+        // A block wholly further off than the nearest point so far cannot hold a nearer one; the
+        // margin keeps rounding from skipping a segment the full scan would have taken.
+        const float nearest_possible = glm::distance(point, blocks_[block].centre) - blocks_[block].radius;
+        if (nearest_possible > best + 1e-3f + best * 1e-4f) continue;
+        const std::size_t end = std::min((block + 1) * block_segments, samples_.size() - 1);
+        for (std::size_t i = block * block_segments + 1; i <= end; ++i) {
+            const vec3 a = samples_[i - 1].position, b = samples_[i].position;
+            const vec3 ab = b - a;
+            const float span = glm::dot(ab, ab);
+            const float u = span > 0 ? std::clamp(glm::dot(point - a, ab) / span, 0.0f, 1.0f) : 0;
+            const vec3 closest = a + ab * u;
+            const float d = glm::distance(point, closest);
+            if (d < best) {
+                best = d;
+                best_distance = samples_[i - 1].distance + (samples_[i].distance - samples_[i - 1].distance) * u;
+            }
         }
     }
     if (how_far) *how_far = best;

@@ -58,10 +58,18 @@ public:
     float nearest_distance(vec3 point, float* how_far) const;
 
 private:
+    // Bounds of runs of consecutive samples, so a nearest-point search skips the far stretches.
+    struct Block {
+        vec3 centre;
+        float radius;
+    };
+    static constexpr std::size_t block_segments = 32;
+    void bound_blocks();
     Sample sample_at(float distance) const;
     std::vector<Sample> samples_;
     std::vector<float> point_distances_;
     std::vector<RoadRamp> ramps_;
+    std::vector<Block> blocks_;
 };
 
 }  // namespace eng

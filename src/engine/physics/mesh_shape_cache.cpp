@@ -1,0 +1,88 @@
+#include "engine/physics/mesh_shape_cache.hpp"
+
+#include <btBulletCollisionCommon.h>
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string_view>
+
+#include "platform/class_state.hpp"
+
+namespace eng {
+
+namespace {
+
+// The roads of a few scenes (three colliders a road) and whatever else a scene meshes.
+constexpr std::size_t kept_entries = 48;
+
+// The tree reads the corners from the mesh for as long as the shape lives: they go together.
+struct Built {
+    btTriangleMesh mesh;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+struct Entry {
+    std::size_t hash;
+    std::vector<float> corners;
+    std::shared_ptr<btBvhTriangleMeshShape> shape;
+};
+
+std::mutex guard;
+std::deque<Entry> entries;
+int built_count = 0;
+
+std::size_t hash_of(const std::vector<float>& corners) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(corners.data()), corners.size() * sizeof(float)));
+}
+
+bool same(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<btBvhTriangleMeshShape> MeshShapeCache::shape(std::vector<float> corners) {
+    const std::size_t hash = hash_of(corners);
+    {
+        std::lock_guard lock(guard);
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->hash == hash && same(it->corners, corners)) {
+                std::shared_ptr<btBvhTriangleMeshShape> found = it->shape;
+                if (it != entries.begin()) {
+                    Entry moved = std::move(*it);
+                    entries.erase(it);
+                    entries.push_front(std::move(moved));
+                }
+                return found;
+            }
+    }
+    auto built = std::make_shared<Built>();
+    for (std::size_t i = 0; i + 8 < corners.size(); i += 9)
+        built->mesh.addTriangle(btVector3(corners[i], corners[i + 1], corners[i + 2]),
+                                btVector3(corners[i + 3], corners[i + 4], corners[i + 5]),
+                                btVector3(corners[i + 6], corners[i + 7], corners[i + 8]));
+    built->shape = std::make_unique<btBvhTriangleMeshShape>(&built->mesh, true);
+    std::shared_ptr<btBvhTriangleMeshShape> made(built, built->shape.get());
+    std::lock_guard lock(guard);
+    ++built_count;
+    entries.push_front(Entry{hash, std::move(corners), made});
+    if (entries.size() > kept_entries) entries.pop_back();
+    return made;
+}
+
+void MeshShapeCache::clear() {
+    std::lock_guard lock(guard);
+    entries.clear();
+    built_count = 0;
+}
+
+int MeshShapeCache::built() {
+    std::lock_guard lock(guard);
+    return built_count;
+}
+
+ENG_CLASS_STATE(MeshShapeCache, { MeshShapeCache::clear(); });
+
+}  // namespace eng
