@@ -435,7 +435,7 @@ def component(o, type_):
 
 
 def goal_text(level):
-    finish = "Reach the finish, not the red gate," if "red_gate" in level.d else "Reach the finish"
+    finish = "Finish, not the red gate," if "red_gate" in level.d else "Reach the finish"
     return f"{finish} or destroy {level.kills} enemies"
 
 

@@ -1,6 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <cfloat>
 #include <string>
+
+#include "app/app.hpp"
+#include "app/window/ui_fonts.hpp"
+#include "app/window/ui_painter.hpp"
+#include "game/flow/levelgoal.hpp"
+#include "support/scratch_dir.hpp"
 
 #include "app/window/ui_hit_test.hpp"
 #include "engine/ui/ui_pointers.hpp"
@@ -281,5 +291,77 @@ TEST_F(WidgetsUnderPointer, AWidgetDestroyedWhileHeldIsForgotten) {
     pointer.up(world, mouse, {40, 40});
     EXPECT_TRUE(play_marker->active_self());
 }
+
+// The level's goal is one line on the HUD: every goal a level scene can show fits its box in the
+// window's real font, at a desktop window and at the phone and tablet screens, or it wraps and
+// runs into the kill feed below it.
+// The fonts as the window bakes them, without a window.
+class WindowFonts {
+public:
+    WindowFonts() : context_(ImGui::CreateContext()) {
+        fonts = app::window::UiFonts::load();
+        ImGui::GetIO().Fonts->Build();
+    }
+    ~WindowFonts() { ImGui::DestroyContext(context_); }
+    WindowFonts(const WindowFonts&) = delete;
+    WindowFonts& operator=(const WindowFonts&) = delete;
+    app::window::UiFonts fonts;
+
+private:
+    ImGuiContext* context_;
+};
+
+// The goal's box gets its wrapped lines, and each of them, within its width and height.
+bool fits(ImFont* font, float size, const eng::RectTransform::Rect& box, const std::string& text) {
+    const auto lines = app::window::UiPainter::wrapped_lines(font, size, box.width, text);
+    for (std::string_view line : lines)
+        if (font->CalcTextSizeA(size, FLT_MAX, 0, line.data(), line.data() + line.size()).x > box.width) return false;
+    return lines.size() == 1 && app::window::UiPainter::line_height(size) <= box.height;
+}
+
+TEST(HudGoalText, AShortGoalFitsAndOneThatWrapsDoesNot) {
+    WindowFonts window;
+    const eng::RectTransform::Rect box{0, 0, 420, 40};
+    EXPECT_TRUE(fits(window.fonts.small, 18, box, "Reach the finish"));
+    EXPECT_FALSE(fits(window.fonts.small, 18, box, "Reach the finish, not the red gate, or destroy 10 enemies"));
+    EXPECT_FALSE(fits(window.fonts.small, 18, {0, 0, 420, 12}, "Reach the finish")) << "taller than its box";
+}
+
+class HudGoalTextOf : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HudGoalTextOf, EveryLevelsGoalFitsOnOneLineOfItsBox) {
+    WindowFonts window;
+    test_support::ScratchDir data("tr-hud-goal");
+    app::Options options;
+    options.headless = true;
+    options.data_dir = data.path();
+    app::Game game(options);
+    ASSERT_TRUE(game.boot());
+    ASSERT_TRUE(game.world().load_scene(GetParam()));
+    game.step_headless();
+    const eng::GameObject* goal = game.world().find_path("Canvas/Goal");
+    ASSERT_TRUE(goal);
+    const auto* text = goal->get_component<eng::Text>();
+    const auto* rect = goal->get_component<eng::RectTransform>();
+    const auto* goals = goal->get_component<levelgoal>();
+    ASSERT_TRUE(text && rect && goals);
+    ASSERT_FALSE(goals->goals.empty());
+
+    struct Screen {
+        int width, height;
+    };
+    for (Screen s : {Screen{1280, 720}, Screen{2340, 1080}, Screen{1920, 1080}, Screen{2048, 1536}}) {
+        SCOPED_TRACE(fmt::format("{}x{}", s.width, s.height));
+        const app::window::UiScale scale(s.width, s.height);
+        const float size = static_cast<float>(text->font_size) * scale.text_scale();
+        const auto box = scale.to_window(rect->screen_rect(scale.layout_size()));
+        for (const std::string& line : goals->goals)
+            EXPECT_TRUE(fits(window.fonts.for_size(size), size, box, line))
+                << '"' << line << "\" does not fit on one line of " << box.width << " x " << box.height << " at " << size
+                << " px";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelScenes, HudGoalTextOf, ::testing::Values("Mode1", "Mode2", "Mode3"));
 
 }  // namespace

@@ -103,11 +103,8 @@ void paint_icon(ImDrawList& list, std::string_view icon, const eng::RectTransfor
 
 }  // namespace
 
-void UiPainter::centred_text(ImDrawList& list, ImFont* font, float size, const eng::RectTransform::Rect& r,
-                             ImU32 colour, std::string_view text) {
-    if (text.empty() || size <= 0) return;
+std::vector<std::string_view> UiPainter::wrapped_lines(ImFont* font, float size, float width, std::string_view text) {
     auto width_of = [&](std::string_view s) { return font->CalcTextSizeA(size, FLT_MAX, 0, s.data(), s.data() + s.size()).x; };
-    // Greedy word wrap; a single word wider than the rect keeps a line of its own.
     std::vector<std::string_view> lines;
     std::size_t line_start = 0, last_break = std::string_view::npos;
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -119,19 +116,27 @@ void UiPainter::centred_text(ImDrawList& list, ImFont* font, float size, const e
             continue;
         }
         if (!at_end && text[i] != ' ') continue;
-        if (width_of(text.substr(line_start, i - line_start)) > r.width && last_break != std::string_view::npos) {
+        if (width_of(text.substr(line_start, i - line_start)) > width && last_break != std::string_view::npos) {
             lines.push_back(text.substr(line_start, last_break - line_start));
             line_start = last_break + 1;
         }
         last_break = i;
         if (at_end) lines.push_back(text.substr(line_start));
     }
-    float line_height = size * 1.1f;
-    float y = r.y + (r.height - line_height * static_cast<float>(lines.size())) / 2;
+    return lines;
+}
+
+void UiPainter::centred_text(ImDrawList& list, ImFont* font, float size, const eng::RectTransform::Rect& r,
+                             ImU32 colour, std::string_view text) {
+    if (text.empty() || size <= 0) return;
+    auto width_of = [&](std::string_view s) { return font->CalcTextSizeA(size, FLT_MAX, 0, s.data(), s.data() + s.size()).x; };
+    const std::vector<std::string_view> lines = wrapped_lines(font, size, r.width, text);
+    const float step = line_height(size);
+    float y = r.y + (r.height - step * static_cast<float>(lines.size())) / 2;
     for (std::string_view line : lines) {
         float x = r.x + (r.width - width_of(line)) / 2;
         list.AddText(font, size, ImVec2(x, y), colour, line.data(), line.data() + line.size());
-        y += line_height;
+        y += step;
     }
 }
 

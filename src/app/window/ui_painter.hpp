@@ -3,6 +3,9 @@
 // draw list, in the same order the pointer sees them.
 #include <imgui.h>
 
+#include <string_view>
+#include <vector>
+
 #include "app/window/ui_fonts.hpp"
 #include "app/window/ui_scale.hpp"
 #include "platform/world.hpp"
@@ -21,6 +24,11 @@ public:
     static constexpr float behind_modal_brightness = 145.0f / 255.0f;
     // Darkens the colours of the vertices painted so far by `brightness`, alpha kept.
     static void darken(ImDrawList& list, float brightness);
+
+    // The lines `text` is drawn in at `size` pixels in a rect `width` wide: greedy word wrap at
+    // spaces and at each newline; a single word wider than the rect keeps a line of its own.
+    static std::vector<std::string_view> wrapped_lines(ImFont* font, float size, float width, std::string_view text);
+    static float line_height(float size) { return size * 1.1f; }
 
     // Text centred in the rect, wrapped to its width when one line does not fit.
     static void centred_text(ImDrawList& list, ImFont* font, float size, const eng::RectTransform::Rect& rect,
