@@ -12,7 +12,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 bash "$root/scripts/install-deps.sh" xvfb xauth libgl1-mesa-dri
 
 bash "$root/scripts/build.sh"
-(cd "${BUILD_DIR:-$root/build}" && ctest --output-on-failure -j "$jobs")
+# The normal build's suite runs on a virtual display, so the window's own tests draw rather than skip.
+(cd "${BUILD_DIR:-$root/build}" && xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$jobs")
 
 # The arm64 cross-build's smoke under qemu (scripts/cross_smoke.sh). It cross-builds the game, which
 # on two cores takes longer than the CI's budget leaves, so it runs only when asked for.
