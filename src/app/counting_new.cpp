@@ -1,5 +1,7 @@
-// The combat tests count the heap requests of the program, as the game's benchmark mode does,
-// so a test can hold firing to no allocation in the steady state. Counting is all they add.
+// Every heap request of the program goes through these, so the game's benchmark mode can report
+// allocations per frame and the combat tests can hold firing to none in the steady state. They
+// count and hand on to malloc, nothing more. Linked into whole programs only (the game and the
+// combat tests), never into a library.
 #include <cstdlib>
 #include <new>
 
