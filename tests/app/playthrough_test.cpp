@@ -151,8 +151,8 @@ TEST_P(Playthrough, TheAutopilotWinsTheLevelFromTheMenuButtonBeforeTheCountdownE
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, Playthrough, ::testing::ValuesIn(every_level()),
-                         [](const ::testing::TestParamInfo<LevelCase>& info) {
-                             return routes()[info.param.route].name + "_level" + std::to_string(info.param.level);
+                         [](const ::testing::TestParamInfo<LevelCase>& p) {
+                             return routes()[p.param.route].name + "_level" + std::to_string(p.param.level);
                          });
 
 // The same run on a copy of the assets whose first level's checkpoints sit far below the

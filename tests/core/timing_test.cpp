@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCapCase{"exactly_the_cap", 0.16, 3, 24, 0, 0},
         // 0.25 s is twelve and a half steps: eight run, four are dropped, the half stays.
         StepCapCase{"stalled_frame", 0.25, 1, 8, 4, 0.5}),
-    [](const ::testing::TestParamInfo<StepCapCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StepCapCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Timing, TimeScaleRefusesNegativeAndNonFiniteValues) {
     eng::LogCapture log;
