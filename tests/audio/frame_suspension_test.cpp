@@ -5,9 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/audio/audio_system.hpp"
-#include "engine/audio/silent_backend.hpp"
 #include "engine/shell/frame_suspension.hpp"
+#include "support/looping_music.hpp"
 
 namespace {
 
@@ -17,15 +16,9 @@ using Reason = FrameSuspension::Reason;
 class AwayAndBack : public ::testing::Test {
 protected:
     void SetUp() override {
-        audio = &world.add_system(std::make_unique<eng::AudioSystem>(world, std::make_unique<eng::SilentBackend>()));
-        world.create_object("Ears").add_component<eng::AudioListener>();
-        auto clip = std::make_shared<eng::AudioClip>();
-        clip->name = "music";
-        clip->samples.assign(22050 * 10, 1000);
-        music = &world.create_object("Music").add_component<eng::AudioSource>();
-        music->clip = clip;
-        music->loop = true;
-        music->play();
+        auto playing = test_support::play_looping_music(world);
+        audio = playing.audio;
+        music = playing.music;
     }
 
     // One frame of the loop: stepped only when the suspension lets it.

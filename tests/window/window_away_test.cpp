@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "app/window/game_window.hpp"
-#include "engine/audio/audio_system.hpp"
-#include "engine/audio/silent_backend.hpp"
 #include "platform/world.hpp"
 #include "support/display.hpp"
+#include "support/looping_music.hpp"
 
 namespace {
 
@@ -22,15 +21,9 @@ class WindowAway : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test_support::have_display()) GTEST_SKIP() << "no display (run under xvfb-run to open a window)";
-        audio = &world.add_system(std::make_unique<eng::AudioSystem>(world, std::make_unique<eng::SilentBackend>()));
-        world.create_object("Ears").add_component<eng::AudioListener>();
-        auto clip = std::make_shared<eng::AudioClip>();
-        clip->name = "music";
-        clip->samples.assign(22050 * 10, 1000);
-        music = &world.create_object("Music").add_component<eng::AudioSource>();
-        music->clip = clip;
-        music->loop = true;
-        music->play();
+        auto playing = test_support::play_looping_music(world);
+        audio = playing.audio;
+        music = playing.music;
         app::window::WindowSettings settings;
         settings.width = 320;
         settings.height = 180;
