@@ -8,7 +8,9 @@
 #   python3 scripts/make_levels.py            rewrite the scene
 #   python3 scripts/make_levels.py --check    exit 1 when the shipped scene is stale
 #   turret-rally --bake-navmeshes assets/navmesh
-import argparse, copy, json, math, os, sys
+import argparse, copy, functools, json, math, os, sys
+
+import road_placement
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--check", action="store_true")
@@ -211,15 +213,7 @@ class Line:
         return min(math.hypot(p[0] - x, p[2] - z) for p in self.pts)
 
 
-def placement(road_id, distance, offset=0.0, height=0.0, yaw=0.0):
-    f = {"road": f"#{road_id}:Road", "distance": round(distance, 2)}
-    if offset:
-        f["offset"] = offset
-    if height:
-        f["height"] = height
-    if yaw:
-        f["yaw"] = yaw
-    return {"type": "RoadPlacement", "fields": f}
+placement = functools.partial(road_placement.placement, decimals=2)
 
 
 def enemy(name, template, road_id, distance, level, offset=0.0, mover=None, extra=None):

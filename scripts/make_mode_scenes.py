@@ -4,7 +4,9 @@
 # laid out here. Mode2 runs over flat country, fast, with ramps and a jump; Mode3 climbs hills.
 # Run from the project root: python3 scripts/make_mode_scenes.py
 #   python3 scripts/make_mode_scenes.py --check    exit 1 when a shipped scene is stale
-import copy, json, math, sys
+import copy, functools, json, math, sys
+
+import road_placement
 
 base = json.load(open("assets/scenes/Mode1.json"))
 SPINE = ["AdLayer", "GameController", "WeaponPool", "KillObjective", "FailView", "MainCamera", "Sun", "Music",
@@ -204,15 +206,7 @@ def gate_distances(line, wanted, length, taken):
     return sorted(picks)
 
 
-def placement(road_id, distance, offset=0.0, height=0.0, yaw=0.0):
-    fields = {"road": f"#{road_id}:Road", "distance": round(distance, 1)}
-    if offset:
-        fields["offset"] = offset
-    if height:
-        fields["height"] = height
-    if yaw:
-        fields["yaw"] = yaw
-    return {"type": "RoadPlacement", "fields": fields}
+placement = functools.partial(road_placement.placement, decimals=1)
 
 
 class Level:
