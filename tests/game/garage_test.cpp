@@ -85,6 +85,29 @@ INSTANTIATE_TEST_SUITE_P(
                       GarageBalanceCase{"highest_balance", INT_MAX, 2500, true, INT_MAX - 2500}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(Garage, VideoGemsTheStoreRefusesAreNotAddedAndSaySo) {
+    auto& store = flaky_store();
+    open("Garage");
+    store.fail_write(1);
+    garage().Onwatchvideogemsclick();
+
+    EXPECT_EQ(store.get_int(keys::gemsvalue), 10000);
+    EXPECT_EQ(garage().Gemsvalue, 10000) << "gems the store never took would be spent on a car";
+    EXPECT_EQ(gems_shown(), "10000");
+    EXPECT_EQ(log_count("video gems could not be saved"), 1u);
+    EXPECT_EQ(component<eng::Text>("Canvas/SaveNotice").text, "The purchase could not be saved");
+
+    // A car bought from the balance that stands, then the next video with the store working.
+    garage().onselectcar(1);
+    garage().OnBuyClick();
+    EXPECT_EQ(garage().Gemsvalue, 8500);
+    EXPECT_EQ(component<eng::Text>("Canvas/SaveNotice").text, "");
+    garage().Onwatchvideogemsclick();
+    EXPECT_EQ(garage().Gemsvalue, 8600);
+    EXPECT_EQ(store.get_int(keys::gemsvalue), 8600);
+    EXPECT_EQ(gems_shown(), "8600");
+}
+
 TEST_F(Garage, VideoGemsStopAtTheHighestBalance) {
     open("Garage");
     garage().Gemsvalue = INT_MAX - 50;

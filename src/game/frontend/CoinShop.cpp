@@ -1,5 +1,6 @@
 #include "game/frontend/CoinShop.hpp"
 
+#include "game/frontend/purchase_notice.hpp"
 #include "game/state/prefs_keys.hpp"
 #include "game/state/saved_sum.hpp"
 #include "platform/log.hpp"

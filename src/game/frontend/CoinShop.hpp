@@ -33,8 +33,6 @@ class CoinShop : public eng::Behaviour {
     // Says so when a purchase was refused by the store; empty otherwise.
     eng::Ref<eng::Text> save_notice;
 
-    static constexpr const char* unsaved_purchase_notice = "The purchase could not be saved";
-
     void start() override;
 
     // Move one item along the row; past either end nothing happens.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/frontend/purchase_notice.hpp"
 #include "game/state/prefs_keys.hpp"
 #include "game/state/saved_sum.hpp"
 #include "game/state/stored_index.hpp"
@@ -200,8 +201,15 @@ void carselection::OnEquipCar() {
 }
 
 void carselection::Onwatchvideogemsclick() {
-    Gemsvalue = saved_sum(Gemsvalue, video_gems);
-    world().store().set_int(keys::gemsvalue, Gemsvalue);
+    const int balance = saved_sum(Gemsvalue, video_gems);
+    if (!world().store().set_int(keys::gemsvalue, balance)) {
+        eng::Log::error("garage: the " + std::to_string(video_gems) + " video gems could not be saved; none added");
+        // Gems the store did not take are neither shown nor spent.
+        show_notice(unsaved_purchase_notice);
+        return;
+    }
+    show_notice("");
+    Gemsvalue = balance;
     show_gems();
 }
 

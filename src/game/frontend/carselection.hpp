@@ -19,7 +19,6 @@ public:
     static constexpr int video_gems = 100;
     static constexpr int opening_gems = 10000;
     static constexpr float back_delay = 1.5f;
-    static constexpr const char* unsaved_purchase_notice = "The purchase could not be saved";
 
     int animvalue = 0;
     eng::ClipRef carunlocked;
@@ -35,7 +34,7 @@ public:
     eng::ObjectRef loading;
     std::vector<eng::ObjectRef> carepuipandbuybutton;
     std::vector<eng::ObjectRef> carunlocklockbutton;
-    // Says so when a purchase was refused by the store; empty otherwise.
+    // Says so when a purchase or the video gems were refused by the store; empty otherwise.
     eng::Ref<eng::Text> save_notice;
     int musicvalue = 0;
     int controlvalue = 0;
