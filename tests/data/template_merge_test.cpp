@@ -125,6 +125,15 @@ TEST(TemplateMerge, OverridesMergeOntoThePlacedTemplate) {
          R"({"instance": "@Pair", "children": [{"name": "B", "tag": "Player"}]})",
          "Pair\n  A at=1,2,3 scale=2,2,2 Probe(1,base) Mark(10) Mark(20)\n    Barrel Mark(5)\n    Sight off\n"
          "  B tag=Player scale=2,2,2 Probe(1,base) Mark(10) Mark(20)\n    Barrel Mark(5)\n    Sight off\n"},
+        // The enemy cars' way: a car places the turret as its gun and swaps the barrel by name; a
+        // scene then reaches the same barrel through the car, and a name written a level too high
+        // is a child of its own there.
+        {"a nested child merges at every level through placed templates", R"(Car|{"template": "Car", "object": {"name": "Car",
+            "children": [{"instance": "@Turret", "name": "Gun", "children": [{"name": "Barrel", "components": [{"type": "MergeMark", "fields": {"value": 6}}]}]}]}})",
+         R"({"instance": "@Car", "children": [{"name": "Gun", "children": [{"name": "Barrel", "components": [{"type": "MergeMark", "fields": {"value": 7}}]},
+                                                                          {"name": "Sight", "active": true}]},
+                                              {"name": "Barrel", "tag": "Finish"}]})",
+         "Car\n  Gun at=1,2,3 scale=2,2,2 Probe(1,base) Mark(10) Mark(20)\n    Barrel Mark(7)\n    Sight\n  Barrel tag=Finish\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
