@@ -45,6 +45,7 @@ struct Result {
 struct RaceCase {
     End first, second;
     Result at_panel;
+    FailReason reason;  // why the fail panel says the level was lost; unknown for a completion
     bool minute_offered;
     Result after_watch;  // after the dialog's Watch button, offered or not
 };
@@ -158,6 +159,7 @@ TEST_P(EndRace, OutcomePanelMinuteAndPay) {
     }
     seconds(2.5);
     expect_result(c.at_panel, "at the panel");
+    EXPECT_STREQ(fail_reason_caption(scene.controller->fail_reason), fail_reason_caption(c.reason));
     EXPECT_EQ(scene.watch_offer->active_self(), c.minute_offered);
 
     scene.watch_dialog->set_active(true);
@@ -176,30 +178,32 @@ constexpr Result won{Outcome::completed, Panel::complete, 300};
 constexpr Result lost{Outcome::failed, Panel::fail, 0};
 constexpr Result reopened{Outcome::playing, Panel::none, 0};
 
-// A completion first wins over any later report; a failure first wins too, and only a failure
-// for time is offered the minute. The minute then delivers a completion refused in the failure's
-// window at once, so the finish or the kill is not lost with its retired trigger or passed target;
-// a car destroyed in the window is never offered the minute.
-const RaceCase race_cases[] = {RaceCase{End::time_out, End::finish, lost, true, won},
-                               RaceCase{End::time_out, End::kill_target, lost, true, won},
-                               RaceCase{End::time_out, End::car_destroyed, lost, false, lost},
-                               RaceCase{End::time_out, End::failure_gate, lost, true, reopened},
-                               RaceCase{End::finish, End::time_out, won, false, won},
-                               RaceCase{End::finish, End::kill_target, won, false, won},
-                               RaceCase{End::finish, End::car_destroyed, won, false, won},
-                               RaceCase{End::finish, End::failure_gate, won, false, won},
-                               RaceCase{End::kill_target, End::time_out, won, false, won},
-                               RaceCase{End::kill_target, End::finish, won, false, won},
-                               RaceCase{End::kill_target, End::car_destroyed, won, false, won},
-                               RaceCase{End::kill_target, End::failure_gate, won, false, won},
-                               RaceCase{End::car_destroyed, End::time_out, lost, false, lost},
-                               RaceCase{End::car_destroyed, End::finish, lost, false, lost},
-                               RaceCase{End::car_destroyed, End::kill_target, lost, false, lost},
-                               RaceCase{End::car_destroyed, End::failure_gate, lost, false, lost},
-                               RaceCase{End::failure_gate, End::time_out, lost, false, lost},
-                               RaceCase{End::failure_gate, End::finish, lost, false, lost},
-                               RaceCase{End::failure_gate, End::kill_target, lost, false, lost},
-                               RaceCase{End::failure_gate, End::car_destroyed, lost, false, lost}};
+// A completion first wins over any later report; a failure first wins too, with its own reason
+// on the panel, and only a failure for time is offered the minute: a failure gate crossed in the
+// window changes neither. The minute then delivers a completion refused in the failure's window
+// at once, so the finish or the kill is not lost with its retired trigger or passed target. The
+// one later report that counts is a car destroyed in the window: there is no car left for the
+// minute to go on with, so the panel says so and the minute is never offered.
+const RaceCase race_cases[] = {RaceCase{End::time_out, End::finish, lost, FailReason::time_out, true, won},
+                               RaceCase{End::time_out, End::kill_target, lost, FailReason::time_out, true, won},
+                               RaceCase{End::time_out, End::car_destroyed, lost, FailReason::destroyed, false, lost},
+                               RaceCase{End::time_out, End::failure_gate, lost, FailReason::time_out, true, reopened},
+                               RaceCase{End::finish, End::time_out, won, FailReason::unknown, false, won},
+                               RaceCase{End::finish, End::kill_target, won, FailReason::unknown, false, won},
+                               RaceCase{End::finish, End::car_destroyed, won, FailReason::unknown, false, won},
+                               RaceCase{End::finish, End::failure_gate, won, FailReason::unknown, false, won},
+                               RaceCase{End::kill_target, End::time_out, won, FailReason::unknown, false, won},
+                               RaceCase{End::kill_target, End::finish, won, FailReason::unknown, false, won},
+                               RaceCase{End::kill_target, End::car_destroyed, won, FailReason::unknown, false, won},
+                               RaceCase{End::kill_target, End::failure_gate, won, FailReason::unknown, false, won},
+                               RaceCase{End::car_destroyed, End::time_out, lost, FailReason::destroyed, false, lost},
+                               RaceCase{End::car_destroyed, End::finish, lost, FailReason::destroyed, false, lost},
+                               RaceCase{End::car_destroyed, End::kill_target, lost, FailReason::destroyed, false, lost},
+                               RaceCase{End::car_destroyed, End::failure_gate, lost, FailReason::destroyed, false, lost},
+                               RaceCase{End::failure_gate, End::time_out, lost, FailReason::failure_gate, false, lost},
+                               RaceCase{End::failure_gate, End::finish, lost, FailReason::failure_gate, false, lost},
+                               RaceCase{End::failure_gate, End::kill_target, lost, FailReason::failure_gate, false, lost},
+                               RaceCase{End::failure_gate, End::car_destroyed, lost, FailReason::failure_gate, false, lost}};
 
 INSTANTIATE_TEST_SUITE_P(Pairs, EndRace,
                          ::testing::Combine(::testing::ValuesIn(race_cases),
