@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "engine/nav/nav_system.hpp"
@@ -59,7 +62,7 @@ TEST_F(WalledArena, AgentWalksAroundTheWallToItsGoal) {
     agent.speed = 6;
     const vec3 goal{10, 0, -10};
     ASSERT_TRUE(agent.set_destination(goal));
-    world.step(1.0 / 60);  // the crowd plans the path in its update
+    world.step(eng::World::physics_step_seconds);  // the crowd plans the path in its update
     EXPECT_TRUE(agent.has_path());
     EXPECT_TRUE(agent.is_on_navmesh());
     // The straight line is 20 long; going round the wall's end at z = 12 is much longer.
@@ -74,6 +77,57 @@ TEST_F(WalledArena, AgentWalksAroundTheWallToItsGoal) {
     EXPECT_NEAR(agent.remaining_distance(), 0, 0.3f);
     // Roughly 48 units at 6 per second: it moved at its speed, not faster.
     EXPECT_GT(seconds, 7);
+}
+
+// Counts the world's physics steps; made before the agents, so it runs first in each step.
+class StepCounter : public eng::Behaviour {
+public:
+    int steps = 0;
+    void physics_step() override { ++steps; }
+};
+
+// The crowd moves by the physics step: the same steps bring an agent to the same place whatever
+// the frames were, and a frame without a step leaves it where it was.
+TEST_F(WalledArena, AgentsAdvanceOncePerPhysicsStepAtAnyFrameRate) {
+    struct Run {
+        const char* name;
+        std::vector<double> frames;  // repeated in turn
+    };
+    const Run runs[] = {
+        {"50 fps", {1.0 / 50}},
+        {"30 fps", {1.0 / 30}},
+        {"60 fps", {1.0 / 60}},
+        {"144 fps", {1.0 / 144}},
+        {"jittered", {0.004, 0.031, 0.0125, 0.019, 0.0071, 0.045}},
+    };
+    constexpr int steps = 90;
+    std::optional<vec3> reference;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        eng::World arena;
+        nav_test::add_ground(arena, {40, 1, 40});
+        nav_test::add_obstacle(arena, {0, 1, -4}, {2, 2, 32});
+        auto& counter = arena.create_object("Counter").add_component<StepCounter>();
+        ASSERT_TRUE(NavSystem::ensure(arena).rebuild());
+        auto& car = arena.create_object("Car");
+        car.transform().set_position({-10, 0, 10});
+        auto& agent = car.add_component<NavMeshAgent>();
+        agent.speed = 6;
+        ASSERT_TRUE(agent.set_destination({10, 0, -10}));
+        for (std::size_t frame = 0; counter.steps < steps; ++frame) {
+            const int steps_before = counter.steps;
+            const vec3 before = agent.transform().position();
+            // The last frame must not overshoot: it ends on the wanted step.
+            arena.step(std::min(run.frames[frame % run.frames.size()],
+                                (steps - counter.steps) * static_cast<double>(eng::World::physics_step_seconds)));
+            if (counter.steps == steps_before) EXPECT_EQ(agent.transform().position(), before) << "frame " << frame;
+        }
+        ASSERT_EQ(counter.steps, steps);
+        const vec3 at = agent.transform().position();
+        EXPECT_GT(glm::length(at - vec3(-10, 0, 10)), 5) << "the agent did not go anywhere";
+        if (!reference) reference = at;
+        EXPECT_LT(glm::length(at - *reference), 1e-4f) << "after the same steps the agent stands elsewhere";
+    }
 }
 
 TEST_F(WalledArena, SpeedAndAccelerationLimitTheMovement) {
@@ -122,7 +176,7 @@ TEST_F(WalledArena, DestinationsOffTheMeshAreRefusedWithAWarning) {
 TEST_F(WalledArena, TimeScaleZeroFreezesAgents) {
     auto& agent = add_agent({-10, 0, 15});
     agent.set_destination({10, 0, 15});
-    world.step(1.0 / 60);
+    for (int i = 0; i < 10; ++i) world.step(1.0 / 60);  // under way
     world.set_time_scale(0);
     const vec3 before = agent.transform().position();
     for (int i = 0; i < 60; ++i) world.step(1.0 / 60);
@@ -157,7 +211,7 @@ TEST_F(WalledArena, DisabledAgentStopsAndResumesWithItsDestination) {
 TEST_F(WalledArena, TheStateDumpShowsMeshAndAgents) {
     auto& agent = add_agent({-10, 0, 15});
     agent.set_destination({10, 0, 15});
-    world.step(1.0 / 60);
+    world.step(eng::World::physics_step_seconds);
     const auto state = world.dump_state();
     ASSERT_TRUE(state.contains("navigation"));
     const auto& n = state["navigation"];

@@ -25,7 +25,8 @@ constexpr int max_agents = 256;
 constexpr float max_agent_radius = 4;
 constexpr float destination_half_extents[3] = {5, 10, 5};
 
-const SystemFactories nav_factory("navigation", 20, [](World& world, const SystemOptions&) -> std::unique_ptr<System> {
+// After physics (20), so within a step the crowd reads the bodies where the physics left them.
+const SystemFactories nav_factory("navigation", 25, [](World& world, const SystemOptions&) -> std::unique_ptr<System> {
     if (world.system<NavSystem>()) return nullptr;
     return std::make_unique<NavSystem>(world);
 });
@@ -328,7 +329,10 @@ void NavSystem::scene_unloading() { release_mesh(); }
 
 void NavSystem::scene_loaded() { rebuild(); }
 
-void NavSystem::frame(float dt) {
+// The crowd advances with the physics, by its fixed step, after the world has moved the bodies:
+// the same number of updates for the same game time at any frame rate, and the cars' drivers in
+// the next step read a plan made from where the cars now are.
+void NavSystem::physics_step(float dt) {
     if (!crowd_ || dt <= 0) return;
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.alive.expired(); }),
                    entries_.end());

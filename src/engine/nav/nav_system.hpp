@@ -1,6 +1,6 @@
 #pragma once
 // The navigation backend: bakes (or reads from the cache) the navigation mesh of each scene
-// when it has loaded, and moves every agent through a Detour crowd once per frame.
+// when it has loaded, and moves every agent through a Detour crowd once per physics step.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -62,7 +62,7 @@ public:
 
     void scene_unloading() override;
     void scene_loaded() override;
-    void frame(float dt) override;
+    void physics_step(float dt) override;
     void dump(nlohmann::json& state) const override;
 
 private:
