@@ -100,7 +100,8 @@ def turrets(count):
     return placed
 
 def bodies(count):
-    # Stacks of crates and drums along the field's edges, clear of the turrets' line of fire.
+    # Stacks of crates and drums along the field's edges, clear of the turrets' line of fire,
+    # each box standing on the one below: placed at rest, they sleep until the game disturbs them.
     placed = []
     per_stack, stacks = 4, (count + 3) // 4
     for s in range(stacks):
@@ -114,8 +115,8 @@ def bodies(count):
                 break
             drum = i % 3 == 2
             placed.append({"name": f"{'Drum' if drum else 'Crate'}{i+1:03d}", "tag": "Drum" if drum else "Wood",
-                           "transform": {"position": at(x, 0.5 + level_ * 1.05, z)},
-                           "components": [{"type": "Rigidbody", "fields": {"mass": 40 if drum else 25}},
+                           "transform": {"position": at(x, 0.5 + level_ * 1.0, z)},
+                           "components": [{"type": "Rigidbody", "fields": {"mass": 40 if drum else 25, "starts_asleep": True}},
                                           {"type": "BoxCollider", "fields": {"size": [0.9, 1, 0.9] if drum else [1, 1, 1]}},
                                           {"type": "MeshRenderer", "fields": {"shape": "box", "model": "drum" if drum else "crate",
                                                                               "material": "Metal" if drum else "Wood"}}]

@@ -99,6 +99,10 @@ public:
     bool is_kinematic = false;
     bool use_gravity = true;
     float drag = 0;  // linear damping per second, 0..1
+    // For a body placed at rest (a stacked crate): it sleeps from when it is enabled, costing no
+    // step until something touches, pushes or moves it or takes its support away. A body placed
+    // in the air with it waits there until then.
+    bool starts_asleep = false;
 
     vec3 velocity() const;
     void set_velocity(vec3 v);

@@ -1,6 +1,7 @@
 // Resting bodies: a settled pile falls asleep, and whatever takes its support away or moves it
 // wakes it, so sleeping never leaves a body hanging in the air or deaf to the game.
 #include <functional>
+#include <string>
 
 #include "physics_fixture.hpp"
 
@@ -10,7 +11,10 @@ using eng::vec3;
 
 // A static ground, a static shelf on it and a stack of two crates on the shelf, in a world of
 // its own (each case of a table gets a fresh one).
+// With `starts_asleep` its crates sleep from the start instead of settling first.
 struct Pile {
+    explicit Pile(bool starts_asleep = false) : starts_asleep(starts_asleep) {}
+    bool starts_asleep;
     eng::World world;
     eng::BulletPhysics* physics = &world.add_system(std::make_unique<eng::BulletPhysics>(world));
     eng::GameObject& ground = solid("ground", vec3(0, -0.5f, 0), vec3(40, 1, 40));
@@ -29,13 +33,15 @@ struct Pile {
         eng::World::CreationBatch batch(world);
         auto& o = world.create_object(name);
         o.transform().set_position(at);
-        o.add_component<eng::Rigidbody>();
+        o.add_component<eng::Rigidbody>().starts_asleep = starts_asleep;
         o.add_component<eng::BoxCollider>();
         return o;
     }
     void steps(int n) {
         for (int i = 0; i < n; ++i) world.step(eng::World::physics_step_seconds);
     }
+    // A settling stack takes most of a second to fall asleep; one that starts asleep, a step.
+    void come_to_rest() { steps(starts_asleep ? 1 : 60); }
     bool awake(const eng::GameObject& o) const {
         return physics->bullet_body(*o.get_component<eng::Rigidbody>())->isActive();
     }
@@ -75,15 +81,16 @@ TEST(Resting, SleepingStackWakesAndFallsWhenItsSupportGoesOrMoves) {
         {"lower crate destroyed", [](Pile& p) { p.world.destroy(p.lower); }, 1.6f},
         {"lower crate teleported", [](Pile& p) { p.lower.transform().set_position(vec3(-20, 1.5f, 0)); }, 1.6f},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Pile pile;
-        pile.steps(60);
-        ASSERT_FALSE(pile.awake(pile.upper)) << "the stack settled first";
-        c.disturb(pile);
-        pile.steps(50);
-        EXPECT_LT(pile.upper.transform().position().y, c.top_below);
-    }
+    for (bool starts_asleep : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (starts_asleep ? ", started asleep" : ", settled"));
+            Pile pile(starts_asleep);
+            pile.come_to_rest();
+            ASSERT_FALSE(pile.awake(pile.upper)) << "the stack was asleep first";
+            c.disturb(pile);
+            pile.steps(50);
+            EXPECT_LT(pile.upper.transform().position().y, c.top_below);
+        }
 }
 
 TEST(Resting, SleepingCrateAnswersTheGamesPushes) {
@@ -96,14 +103,46 @@ TEST(Resting, SleepingCrateAnswersTheGamesPushes) {
         {"velocity change", [](eng::Rigidbody& b) { b.add_force(vec3(0, 0, 8), eng::ForceMode::velocity_change); }},
         {"velocity set", [](eng::Rigidbody& b) { b.set_velocity(vec3(0, 0, 8)); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Pile pile;
-        pile.steps(60);
+    for (bool starts_asleep : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (starts_asleep ? ", started asleep" : ", settled"));
+            Pile pile(starts_asleep);
+            pile.come_to_rest();
+            ASSERT_FALSE(pile.awake(pile.upper));
+            c.push(*pile.upper.get_component<eng::Rigidbody>());
+            pile.steps(10);
+            EXPECT_GT(pile.upper.transform().position().z, 0.5f) << "it slid along the stack";
+        }
+}
+
+TEST(Resting, StackPlacedAtRestStartsAsleepWhereItWasPut) {
+    Pile pile(true);
+    const auto version = pile.upper.transform().version();
+    pile.steps(1);
+    EXPECT_FALSE(pile.awake(pile.lower));
+    EXPECT_FALSE(pile.awake(pile.upper));
+    pile.steps(50);
+    EXPECT_EQ(pile.upper.transform().version(), version) << "it never moved";
+    EXPECT_EQ(pile.upper.transform().position(), vec3(0, 2.5f, 0));
+    EXPECT_EQ(pile.struck_from_above(), "upper");
+}
+
+// Something moving into a stack that started asleep wakes it, as it would a settled one: a crate
+// gliding in at the upper crate's height shoves it off the stack.
+TEST(Resting, StackThatStartedAsleepWakesWhenABodyRunsIntoIt) {
+    for (bool starts_asleep : {false, true}) {
+        SCOPED_TRACE(starts_asleep ? "started asleep" : "settled");
+        Pile pile(starts_asleep);
+        pile.come_to_rest();
         ASSERT_FALSE(pile.awake(pile.upper));
-        c.push(*pile.upper.get_component<eng::Rigidbody>());
-        pile.steps(10);
-        EXPECT_GT(pile.upper.transform().position().z, 0.5f) << "it slid along the stack";
+        auto& glider = pile.crate("glider", vec3(-6, 2.5f, 0));
+        auto& body = *glider.get_component<eng::Rigidbody>();
+        body.starts_asleep = false;
+        body.set_use_gravity(false);
+        body.set_velocity(vec3(12, 0, 0));
+        pile.steps(50);
+        EXPECT_GT(pile.upper.transform().position().x, 0.5f) << "the upper crate stayed put";
+        EXPECT_LT(pile.lower.transform().position().x, 0.5f) << "the glider passed over the lower crate";
     }
 }
 

@@ -76,6 +76,9 @@ struct BulletPhysics::Body {
     std::vector<Part*> parts;
     bool kinematic = false;
     bool gravity = true;
+    // Placed at rest to start asleep: rebuilding it (its colliders arriving) keeps it asleep
+    // until the first step, or until the game pushes it.
+    bool asleep_until_stepped = false;
     std::uint64_t version = ~0ull;
 };
 
@@ -302,6 +305,12 @@ void BulletPhysics::body_enabled(Rigidbody& rb) {
     bodies_[&rb] = std::move(body);
     body_order_.push_back(&ref);
     rb.set_backend(this);
+    // A stack placed at rest would otherwise spend its first half second settling, every body
+    // awake against its neighbours; asleep, its island wakes as soon as anything active meets it.
+    if (rb.starts_asleep && !rb.is_kinematic && rb.pending_velocity() == vec3(0)) {
+        ref.asleep_until_stepped = true;
+        starting_asleep_.push_back(&ref);
+    }
     // Colliders beneath that were static, or parts of a body further up, now belong here.
     for (Part* p : parts_under(rb.game_object())) {
         if (p->collider->is_trigger) {
@@ -354,6 +363,7 @@ void BulletPhysics::body_disabled(Rigidbody& rb) {
         dynamics_->removeRigidBody(body.object.get());
     }
     body_order_.erase(std::remove(body_order_.begin(), body_order_.end(), &body), body_order_.end());
+    starting_asleep_.erase(std::remove(starting_asleep_.begin(), starting_asleep_.end(), &body), starting_asleep_.end());
     auto owned = std::move(it->second);
     bodies_.erase(it);
     rb.set_backend(nullptr);
@@ -447,8 +457,12 @@ void BulletPhysics::rebuild_body(Body& body) {
         else if (!body.parts.empty())
             inertia = bounds_inertia(*body.parts[0]->shape, mass);
         o.setMassProps(mass, inertia);
-        o.forceActivationState(ACTIVE_TAG);
-        o.activate(true);
+        if (body.asleep_until_stepped) {
+            o.forceActivationState(ISLAND_SLEEPING);
+        } else {
+            o.forceActivationState(ACTIVE_TAG);
+            o.activate(true);
+        }
     }
     if (rb.use_gravity && !rb.is_kinematic)
         o.setFlags(o.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
@@ -466,6 +480,7 @@ void BulletPhysics::body_changed(Rigidbody& rb) {
     auto it = bodies_.find(&rb);
     if (it == bodies_.end()) return;
     Body& body = *it->second;
+    body.asleep_until_stepped = false;
     if (body.kinematic != rb.is_kinematic || body.gravity != rb.use_gravity) rebuild_body(body);
     body.object->setLinearVelocity(to_bt(rb.pending_velocity()));
     body.object->activate(true);
@@ -479,6 +494,7 @@ vec3 BulletPhysics::body_velocity(const Rigidbody& rb) const {
 void BulletPhysics::body_push(Rigidbody& rb, vec3 impulse, vec3 velocity_change) {
     auto it = bodies_.find(&rb);
     if (it == bodies_.end() || rb.is_kinematic) return;
+    it->second->asleep_until_stepped = false;
     btRigidBody& o = *it->second->object;
     o.applyCentralImpulse(to_bt(impulse));
     o.setLinearVelocity(o.getLinearVelocity() + to_bt(velocity_change));
@@ -627,6 +643,9 @@ void BulletPhysics::sync_transforms() {
 
 void BulletPhysics::physics_step(float dt) {
     sync_transforms();
+    // From the first step on, bodies that started asleep wake like any other.
+    for (Body* b : starting_asleep_) b->asleep_until_stepped = false;
+    starting_asleep_.clear();
     dynamics_->stepSimulation(dt, 0);
     for (Body* b : body_order_) write_back(*b);
     // Before the trigger entries: a respawn they cause is code moving the body, drawn at once.

@@ -80,6 +80,7 @@ private:
 
     World& world_;
     DrawnPoses& drawn_poses_;  // the bodies' last two physics poses, for drawing
+    std::vector<Body*> starting_asleep_;  // enabled asleep since the last step
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;

@@ -61,6 +61,7 @@ ENG_TYPE_AS(Rigidbody, Rigidbody,
     t.field("is_kinematic", &Rigidbody::is_kinematic);
     t.field("use_gravity", &Rigidbody::use_gravity);
     t.field("drag", &Rigidbody::drag);
+    t.field("starts_asleep", &Rigidbody::starts_asleep);
     t.rule([](const Rigidbody& b, Validation& v) {
         if (!(b.mass > 0)) v.fail(fmt::format("mass must be greater than 0, not {}", b.mass));
         if (!(b.drag >= 0 && b.drag <= 1)) v.fail(fmt::format("drag must lie in 0..1, not {}", b.drag));
