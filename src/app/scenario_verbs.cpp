@@ -10,6 +10,7 @@
 #include "app/command_table.hpp"
 #include "engine/ads/local_ads.hpp"
 #include "engine/data/json_reader.hpp"
+#include "engine/shell/shell_system.hpp"
 #include "engine/ui/headless_gui.hpp"
 #include "engine/ui/ui_pointers.hpp"
 #include "platform/audio.hpp"
@@ -163,6 +164,20 @@ void add_time_verbs(CommandTable& t) {
         out << ctx.world.dump_state().dump(2) << '\n';
         if (!out) malformed(fmt::format("cannot write the state dump to {}", a.text(0)));
     });
+    add(t, "lose-gl-context", {optional("released|lost", ArgKind::text)},
+        "drops the window's GL context and every GPU object in it, as a phone does with an app in the "
+        "background (lost: as if the driver had lost them, names forgotten; released, the default: deleted "
+        "first), then runs one frame, in which the window makes a new context and builds them again; a "
+        "headless run draws nothing and only runs the frame",
+        [](Ctx& ctx, const Args& a) {
+            const std::string how = a.has(0) ? a.text(0) : "released";
+            if (how != "released" && how != "lost")
+                malformed(fmt::format("lose-gl-context: expected released or lost, got \"{}\"", how));
+            auto* shell = ctx.world.system<eng::ShellSystem>();
+            if (!shell || !shell->drop_drawing_context(how == "lost"))
+                eng::Log::machine(eng::LogLevel::info, "lose-gl-context: no drawing context to drop, this run draws nothing");
+            ctx.step(1);
+        });
 }
 
 // ---------------- widgets ----------------

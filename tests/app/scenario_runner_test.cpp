@@ -91,9 +91,12 @@ TEST_F(Runner, EveryVerbRunsAndTheExpectationsHold) {
         release Space
         mouse 5 0
         scroll -1
+        lose-gl-context
+        lose-gl-context lost
+        expect-log "no drawing context to drop, this run draws nothing" 2
     )");
     EXPECT_EQ(code, 0) << out.str();
-    EXPECT_EQ(world.frame_count(), 30u + 3u + 1u + 1u);
+    EXPECT_EQ(world.frame_count(), 30u + 3u + 1u + 1u + 2u);
     EXPECT_EQ(probe->gui_clicks, 1);
     EXPECT_THAT(keys, ::testing::ElementsAre("W down", "W up", "Space down", "Space up"));
     EXPECT_FLOAT_EQ(mouse_x, 5);
@@ -204,6 +207,8 @@ TEST_F(Runner, LinesThatCannotRunStopWithExitTwoAndTheReason) {
         {"key W", "play.txt:1: key: this build has no input feed: key W\n"},
         {"set-int coins 99999999999", "play.txt:1: N is out of the 32-bit range: 99999999999: set-int coins 99999999999\n"},
         {"finger-down 1 20", "play.txt:1: usage: finger-down ID X Y: finger-down 1 20\n"},
+        {"lose-gl-context sideways",
+         "play.txt:1: lose-gl-context: expected released or lost, got \"sideways\": lose-gl-context sideways\n"},
         {"finger-up", "play.txt:1: usage: finger-up ID [X Y]: finger-up\n"},
         {"finger-down -1 20 30",
          "play.txt:1: ID must be a finger number from 0 to 2147483647, got -1: finger-down -1 20 30\n"},

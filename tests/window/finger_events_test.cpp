@@ -9,6 +9,7 @@
 #include "platform/ui.hpp"
 #include "platform/world.hpp"
 #include "support/display.hpp"
+#include "window/test_profile.hpp"
 
 namespace {
 
@@ -32,6 +33,7 @@ protected:
         off.set_active_value = false;
         rocket->on_click.push_back(off);
         app::window::WindowSettings settings;
+        settings.profile = window_test::profile();
         settings.width = 640;
         settings.height = 360;
         std::string error;

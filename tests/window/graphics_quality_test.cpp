@@ -18,6 +18,7 @@
 #include "platform/user_settings.hpp"
 #include "platform/visuals.hpp"
 #include "window/image_compare.hpp"
+#include "window/test_profile.hpp"
 
 namespace {
 
@@ -90,6 +91,7 @@ struct BoxOnGround {
         app::window::WindowSettings settings;
         settings.width = 320;
         settings.height = 180;
+        settings.profile = window_test::profile();
         auto window = GameWindow::open(world, settings, false, error, why);
         EXPECT_NE(window, nullptr) << error;
         eng::RgbaImage image;

@@ -12,6 +12,7 @@
 #include "platform/log.hpp"
 #include "support/display.hpp"
 #include "support/scratch_dir.hpp"
+#include "window/test_profile.hpp"
 
 namespace {
 
@@ -21,6 +22,7 @@ TEST(MeasuredWindowRun, ReportsEachFrameUncappedAndStopsWhenTheReportSays) {
     app::Options options;
     options.data_dir = scratch.path();
     options.seed = 3;
+    options.gl_profile = app::window::gl_profile_name(window_test::profile());
     app::Game game(options);
     ASSERT_TRUE(game.boot());
 

@@ -10,6 +10,7 @@
 #include "platform/world.hpp"
 #include "support/display.hpp"
 #include "support/looping_music.hpp"
+#include "window/test_profile.hpp"
 
 namespace {
 
@@ -25,6 +26,7 @@ protected:
         audio = playing.audio;
         music = playing.music;
         app::window::WindowSettings settings;
+        settings.profile = window_test::profile();
         settings.width = 320;
         settings.height = 180;
         std::string error;

@@ -1,3 +1,4 @@
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/shell.hpp"
 #include "platform/visuals.hpp"
 #include "support/display.hpp"
+#include "window/test_profile.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/scoped_env.hpp"
 
@@ -71,8 +73,13 @@ TEST(GameWindow, DrawsTheSceneThroughItsCameraAndGrabsWhatItShowed) {
     app::window::WindowSettings settings;
     settings.width = 320;
     settings.height = 200;
+    settings.profile = window_test::profile();
     auto window = GameWindow::open(world, settings, false, error, why);
     ASSERT_NE(window, nullptr) << error;
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(std::string(version).find("OpenGL ES") != std::string::npos, settings.profile == app::window::GlProfile::es)
+        << "asked for " << app::window::gl_profile_name(settings.profile) << ", got " << version;
 
     eng::RgbaImage image;
     EXPECT_FALSE(window->grab(image)) << "nothing was shown yet";

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "app/window/gpu_objects.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,9 +39,13 @@ ScaledSize scaled_size(int width, int height, float scale) {
 
 ShaderSources FrameTarget::shader_sources() { return {"stretch", stretch_vertex, stretch_fragment}; }
 
-FrameTarget::~FrameTarget() {
+FrameTarget::~FrameTarget() { release_gpu(); }
+
+void FrameTarget::release_gpu() {
     release();
-    if (empty_vertex_array_) glDeleteVertexArrays(1, &empty_vertex_array_);
+    free_gpu_object(GpuKind::vertex_array, empty_vertex_array_);
+    stretch_.release();
+    width_ = height_ = 0;
 }
 
 bool FrameTarget::init(std::string& error) {
@@ -47,15 +53,14 @@ bool FrameTarget::init(std::string& error) {
     glUseProgram(stretch_.id());
     glUniform1i(stretch_.uniform("picture"), 0);
     glUseProgram(0);
-    glGenVertexArrays(1, &empty_vertex_array_);
+    empty_vertex_array_ = make_gpu_object(GpuKind::vertex_array);
     return true;
 }
 
 void FrameTarget::release() {
-    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-    if (colour_) glDeleteTextures(1, &colour_);
-    if (depth_) glDeleteRenderbuffers(1, &depth_);
-    framebuffer_ = colour_ = depth_ = 0;
+    free_gpu_object(GpuKind::framebuffer, framebuffer_);
+    free_gpu_object(GpuKind::texture, colour_);
+    free_gpu_object(GpuKind::renderbuffer, depth_);
 }
 
 void FrameTarget::begin(int width, int height) {
@@ -65,9 +70,9 @@ void FrameTarget::begin(int width, int height) {
         release();
         width_ = width;
         height_ = height;
-        glGenFramebuffers(1, &framebuffer_);
-        glGenTextures(1, &colour_);
-        glGenRenderbuffers(1, &depth_);
+        framebuffer_ = make_gpu_object(GpuKind::framebuffer);
+        colour_ = make_gpu_object(GpuKind::texture);
+        depth_ = make_gpu_object(GpuKind::renderbuffer);
         glBindTexture(GL_TEXTURE_2D, colour_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -25,6 +25,8 @@ public:
 
     // Builds the stretch program; false with `error` when the driver refuses it.
     bool init(std::string& error);
+    // Frees every GPU object (the picture made again at the next begin()); init() builds anew.
+    void release_gpu();
     // Binds it for drawing, resized first when the size changed.
     void begin(int width, int height);
     // Stretches it over the window's back buffer, `width` x `height`, and binds the window.

@@ -18,6 +18,8 @@
 #include "app/window/pass_timer.hpp"
 #include "app/window/key_names.hpp"
 #include "app/window/gamepad_feed.hpp"
+#include "app/window/gl_profile.hpp"
+#include "app/window/gpu_objects.hpp"
 #include "app/window/scene_renderer.hpp"
 #include "app/window/store_warning_painter.hpp"
 #include "app/window/ui_fonts.hpp"
@@ -50,7 +52,14 @@ struct GameWindow::Impl {
     SDL_GLContext context = nullptr;
     bool sdl_started = false;
     bool imgui_started = false;
+    bool imgui_renderer_started = false;
     bool vsync = false;
+    GlProfile profile = GlProfile::desktop;
+    bool timer_queries = false;
+    int contexts_made = 0;
+    // The app came back to the foreground: the first frame after makes sure the context survived.
+    bool context_check_due = false;
+    std::string rebuild_failure;  // logged once while it lasts
     Uint64 opened_at = 0;
 
     UiFonts fonts;
@@ -129,6 +138,21 @@ struct GameWindow::Impl {
     void paint_overlay(ImDrawList& list, int width) const;
     void paint_turn_notice(int width, int height, int drawable_width, int drawable_height);
     void account_frame(double start, double end);
+
+    // A new context for the window, current; false with `error`.
+    bool make_context(std::string& error);
+    // Every GPU object of the renderer and the GUI in the current context; false with `error`.
+    bool start_renderer(std::string& error);
+    void stop_renderer();
+    void drop_context(ContextLoss how);
+    // On a frame the window is back without a context: a new one with everything in it.
+    bool rebuild_context();
+    void check_context_survived();
+    bool away() const {
+        using Reason = eng::FrameSuspension::Reason;
+        return suspension.holds(Reason::unfocused) || suspension.holds(Reason::minimised) ||
+               suspension.holds(Reason::background);
+    }
     void draw_scene(int width, int height, float brightness);
     void read_back_buffer(int width, int height);
     // Reads the frame back if a screenshot waits for it, then swaps it onto the screen.
@@ -234,17 +258,20 @@ void GameWindow::Impl::account_frame(double start, double end) {
 }
 
 GameWindow::Impl::~Impl() {
-    // GL objects go while their context is still current.
+    // GL objects go while their context is still current; without one they went with it.
     gui.reset();
     scene.reset();
     target.reset();
     passes.reset();
+    if (imgui_renderer_started) ImGui_ImplOpenGL3_Shutdown();
     if (imgui_started) {
-        ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
     }
-    if (auto* shell = world.system<eng::ShellSystem>()) shell->set_frame_grabber(nullptr);
+    if (auto* shell = world.system<eng::ShellSystem>()) {
+        shell->set_frame_grabber(nullptr);
+        shell->set_context_dropper(nullptr);
+    }
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     gamepads.reset();
@@ -300,6 +327,104 @@ void GameWindow::Impl::window_event(const SDL_WindowEvent& e) {
     }
 }
 
+bool GameWindow::Impl::make_context(std::string& error) {
+    const bool es = profile == GlProfile::es;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+        error = fmt::format("no {} context on this display: {}", es ? "OpenGL ES 3.0" : "OpenGL 3.3 core", SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    ++contexts_made;
+    set_shader_profile(profile);
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    eng::Log::machine(eng::LogLevel::info, fmt::format("OpenGL context: {} ({} profile)", version ? version : "unknown",
+                                                       gl_profile_name(profile)));
+    vsync = SDL_GL_SetSwapInterval(1) == 0;
+    return true;
+}
+
+bool GameWindow::Impl::start_renderer(std::string& error) {
+    ImGui_ImplOpenGL3_Init(profile == GlProfile::es ? "#version 300 es" : "#version 330 core");
+    imgui_renderer_started = true;
+    if (!scene) scene = std::make_unique<SceneRenderer>();
+    if (!scene->init(error)) {
+        error = "the renderer cannot start: " + error;
+        return false;
+    }
+    if (!target) target = std::make_unique<FrameTarget>();
+    if (!target->init(error)) {
+        error = "the renderer cannot start: " + error;
+        return false;
+    }
+    passes->init(timer_queries);
+    return true;
+}
+
+void GameWindow::Impl::stop_renderer() {
+    if (scene) scene->release_gpu();
+    if (target) target->release_gpu();
+    passes->release_gpu();
+    if (imgui_renderer_started) ImGui_ImplOpenGL3_Shutdown();
+    imgui_renderer_started = false;
+}
+
+void GameWindow::Impl::drop_context(ContextLoss how) {
+    if (suspension.holds(eng::FrameSuspension::Reason::no_context)) return;
+    suspension.suspend(eng::FrameSuspension::Reason::no_context);
+    if (how == ContextLoss::released) {
+        SDL_GL_MakeCurrent(window, context);
+        stop_renderer();
+    } else {
+        // SDL may have put a new context of its own in place of the lost one; the GUI's backend
+        // still deletes its names, into that one, which holds none of them yet.
+        LostContext lost;
+        stop_renderer();
+    }
+    SDL_GLContext replacement = SDL_GL_GetCurrentContext();
+    SDL_GL_DeleteContext(context);
+    context = replacement != context ? replacement : nullptr;
+    eng::Log::machine(eng::LogLevel::info, how == ContextLoss::released ? "OpenGL context released with every GPU object"
+                                                                         : "OpenGL context lost: every GPU object is gone");
+}
+
+bool GameWindow::Impl::rebuild_context() {
+    std::string error;
+    if (context) {
+        // SDL's own replacement of a lost context.
+        SDL_GL_MakeCurrent(window, context);
+        ++contexts_made;
+        set_shader_profile(profile);
+    } else if (!make_context(error)) {
+        context = nullptr;
+    }
+    if (context && !start_renderer(error)) {
+        stop_renderer();
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+    if (!context) {
+        // Tried again every frame, without a line each time.
+        if (error != rebuild_failure) eng::Log::error("the OpenGL context could not be rebuilt: " + error);
+        rebuild_failure = error;
+        return false;
+    }
+    rebuild_failure.clear();
+    suspension.resume(eng::FrameSuspension::Reason::no_context);
+    eng::Log::machine(eng::LogLevel::info, "OpenGL context rebuilt: textures and models are uploaded again as they are drawn");
+    return true;
+}
+
+void GameWindow::Impl::check_context_survived() {
+    context_check_due = false;
+    if (context && SDL_GL_MakeCurrent(window, context) != 0) drop_context(ContextLoss::lost);
+}
+
 GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GameWindow::~GameWindow() = default;
 
@@ -320,6 +445,8 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
         error = "no display: run with --headless or under Xvfb";
         return nullptr;
     }
+    impl->profile = settings.profile;
+    // The context's attributes go before the window is made: some drivers fix them with it.
     const bool es = settings.profile == GlProfile::es;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -334,18 +461,10 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
         error = fmt::format("no display: run with --headless or under Xvfb ({})", SDL_GetError());
         return nullptr;
     }
-    impl->context = SDL_GL_CreateContext(impl->window);
-    if (!impl->context) {
+    if (!impl->make_context(error)) {
         why = OpenError::no_context;
-        error = fmt::format("no {} context on this display: {}", es ? "OpenGL ES 3.0" : "OpenGL 3.3 core", SDL_GetError());
         return nullptr;
     }
-    SDL_GL_MakeCurrent(impl->window, impl->context);
-    set_shader_profile(settings.profile);
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    eng::Log::machine(eng::LogLevel::info, fmt::format("OpenGL context: {} ({} profile)", version ? version : "unknown",
-                                                       gl_profile_name(settings.profile)));
-    impl->vsync = SDL_GL_SetSwapInterval(1) == 0;
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -353,22 +472,8 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
     ImGui::StyleColorsDark();
     impl->fonts = UiFonts::load();
     ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->context);
-    ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 330 core");
     impl->imgui_started = true;
 
-    impl->scene = std::make_unique<SceneRenderer>();
-    std::string shader_error;
-    if (!impl->scene->init(shader_error)) {
-        why = OpenError::no_renderer;
-        error = "the renderer cannot start: " + shader_error;
-        return nullptr;
-    }
-    impl->target = std::make_unique<FrameTarget>();
-    if (!impl->target->init(shader_error)) {
-        why = OpenError::no_renderer;
-        error = "the renderer cannot start: " + shader_error;
-        return nullptr;
-    }
     // Timer and sample-count queries are core in OpenGL 3.3; a software rasteriser's queries
     // time its own threads' work, so the processor's time can be asked for instead.
     std::string timing = settings.pass_timing;
@@ -379,7 +484,11 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
                               name.find("swrast") != std::string::npos;
         timing = software ? "finish" : "queries";
     }
-    impl->passes->init(timing == "queries");
+    impl->timer_queries = timing == "queries";
+    if (!impl->start_renderer(error)) {
+        why = OpenError::no_renderer;
+        return nullptr;
+    }
     // The world keeps the GUI's last pass for its dump after the window has gone.
     auto* gui_record = world.system<eng::GuiPassRecord>();
     if (!gui_record && !world.system<eng::HeadlessGui>())
@@ -393,6 +502,8 @@ std::unique_ptr<GameWindow> GameWindow::open(eng::World& world, const WindowSett
         GameWindow* self = window.get();
         shell->set_frame_grabber([self](eng::RgbaImage& image) { return self->grab(image); },
                                  eng::ShellSystem::Grab::at_frame_end);
+        shell->set_context_dropper(
+            [self](bool lost) { self->lose_context(lost ? ContextLoss::lost : ContextLoss::released); });
     }
     why = OpenError::none;
     return window;
@@ -415,7 +526,10 @@ bool GameWindow::pump_events() {
                 break;
             case SDL_APP_DIDENTERFOREGROUND:
                 m.suspension.resume(eng::FrameSuspension::Reason::background);
+                m.context_check_due = true;
                 break;
+            // SDL found the context lost on the way back and may have made a new one.
+            case SDL_RENDER_DEVICE_RESET: m.drop_context(ContextLoss::lost); break;
             case SDL_KEYDOWN: m.key(e.key, true); break;
             case SDL_KEYUP: m.key(e.key, false); break;
             case SDL_MOUSEBUTTONDOWN: m.mouse_button(e.button, true); break;
@@ -450,6 +564,9 @@ void GameWindow::frame(double real_seconds) {
     SDL_GL_GetDrawableSize(m.window, &dw, &dh);
     if (eng::TurnNotice::needed(w, h)) m.suspension.suspend(eng::FrameSuspension::Reason::turned);
     else m.suspension.resume(eng::FrameSuspension::Reason::turned);
+    if (m.context_check_due && !m.away()) m.check_context_survived();
+    // Nothing is drawn while away, so the context is rebuilt once the window is back.
+    if (m.suspension.holds(eng::FrameSuspension::Reason::no_context) && !m.away() && !m.rebuild_context()) return;
     // While away nothing is stepped or drawn; the last frame stays on screen. An upright window
     // is held the same way and shows the notice to turn it.
     const std::optional<double> stepped = m.suspension.frame_length(real_seconds);
@@ -534,6 +651,9 @@ int GameWindow::height() const {
 
 double GameWindow::clock() const { return impl_->clock(); }
 bool GameWindow::suspended() const { return impl_->suspension.suspended(); }
+void GameWindow::lose_context(ContextLoss how) { impl_->drop_context(how); }
+bool GameWindow::has_context() const { return !impl_->suspension.holds(eng::FrameSuspension::Reason::no_context); }
+int GameWindow::contexts_made() const { return impl_->contexts_made; }
 bool GameWindow::vsync() const { return impl_->vsync; }
 int GameWindow::display_index() const { return SDL_GetWindowDisplayIndex(impl_->window); }
 

@@ -28,6 +28,21 @@ public:
     // happens while the window is away (minimised, unfocused, the app in the background).
     void frame(double real_seconds);
     bool suspended() const;
+
+    // How a drawing context goes away: `released`, told beforehand (its GPU objects are deleted
+    // while it still works); `lost`, the driver lost it already (as SDL_RENDER_DEVICE_RESET
+    // says), so their names are only forgotten.
+    enum class ContextLoss { released, lost };
+    // Drops every GPU object of the window (the scene's programs, meshes, textures, shadow map
+    // and offscreen picture, the GUI's) and the context itself, as a phone does with an app in
+    // the background. The game holds still (no frame is stepped, audio pauses) until the next
+    // frame the window is back, which makes a new context and builds everything again from
+    // what stays in memory.
+    void lose_context(ContextLoss how);
+    // False from a loss until the frame that rebuilds the context.
+    bool has_context() const;
+    // Contexts made since the window opened, the first included.
+    int contexts_made() const;
     // The next frame drawn is read back before it is shown, for grab().
     void keep_next_frame();
     // The last frame read back (by keep_next_frame or a screenshot of the shell), as the

@@ -1,6 +1,7 @@
 #include "app/window/gl_program.hpp"
 
 #include "app/window/gl_profile.hpp"
+#include "app/window/gpu_objects.hpp"
 
 #include <epoxy/gl.h>
 #include <fmt/format.h>
@@ -28,11 +29,15 @@ unsigned compile(GLenum kind, const char* source, std::string& error) {
 
 }  // namespace
 
-GlProgram::~GlProgram() {
-    if (id_) glDeleteProgram(id_);
+GlProgram::~GlProgram() { release(); }
+
+void GlProgram::release() {
+    free_gpu_object(GpuKind::program, id_);
+    uniforms_.clear();
 }
 
 bool GlProgram::build(const char* name, const char* vertex_source, const char* fragment_source, std::string& error) {
+    release();
     GLuint vs = compile(GL_VERTEX_SHADER, vertex_source, error);
     if (!vs) {
         error = fmt::format("{}: {}", name, error);
@@ -44,7 +49,7 @@ bool GlProgram::build(const char* name, const char* vertex_source, const char* f
         error = fmt::format("{}: {}", name, error);
         return false;
     }
-    id_ = glCreateProgram();
+    id_ = make_gpu_object(GpuKind::program);
     glAttachShader(id_, vs);
     glAttachShader(id_, fs);
     glLinkProgram(id_);

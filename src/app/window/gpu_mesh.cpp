@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/window/gl_attributes.hpp"
+#include "app/window/gpu_objects.hpp"
 #include "app/window/mesh_indexing.hpp"
 
 namespace app::window {
@@ -16,9 +17,9 @@ GpuMesh::GpuMesh(const MeshData& data)
       bounds_(bounding_sphere(data)),
       culls_back_faces_(can_cull_back_faces(data)) {
     const IndexedMesh indexed = index_vertices(data);
-    glGenVertexArrays(1, &vertex_array_);
-    glGenBuffers(1, &buffer_);
-    glGenBuffers(1, &index_buffer_);
+    vertex_array_ = make_gpu_object(GpuKind::vertex_array);
+    buffer_ = make_gpu_object(GpuKind::buffer);
+    index_buffer_ = make_gpu_object(GpuKind::buffer);
     glBindVertexArray(vertex_array_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexed.vertices.size() * sizeof(MeshVertex)),
@@ -34,9 +35,9 @@ GpuMesh::GpuMesh(const MeshData& data)
 }
 
 GpuMesh::~GpuMesh() {
-    if (buffer_) glDeleteBuffers(1, &buffer_);
-    if (index_buffer_) glDeleteBuffers(1, &index_buffer_);
-    if (vertex_array_) glDeleteVertexArrays(1, &vertex_array_);
+    free_gpu_object(GpuKind::buffer, buffer_);
+    free_gpu_object(GpuKind::buffer, index_buffer_);
+    free_gpu_object(GpuKind::vertex_array, vertex_array_);
 }
 
 GpuMesh::GpuMesh(GpuMesh&& other) noexcept

@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "app/window/gpu_objects.hpp"
+
 namespace app::window {
 
 namespace {
@@ -43,13 +45,16 @@ std::string describe_passes(const PassTable& table, bool gpu_timed) {
     return text;
 }
 
-PassTimer::~PassTimer() {
-    if (!made_) return;
+PassTimer::~PassTimer() { release_gpu(); }
+
+void PassTimer::release_gpu() {
     for (auto& frame : slots_)
         for (Slot& slot : frame) {
-            glDeleteQueries(1, &slot.time_query);
-            glDeleteQueries(1, &slot.samples_query);
+            free_gpu_object(GpuKind::query, slot.time_query);
+            free_gpu_object(GpuKind::query, slot.samples_query);
+            slot.used = false;
         }
+    made_ = false;
 }
 
 void PassTimer::init(bool queries) {
@@ -57,8 +62,8 @@ void PassTimer::init(bool queries) {
     if (!queries_ || made_) return;
     for (auto& frame : slots_)
         for (Slot& slot : frame) {
-            glGenQueries(1, &slot.time_query);
-            glGenQueries(1, &slot.samples_query);
+            slot.time_query = make_gpu_object(GpuKind::query);
+            slot.samples_query = make_gpu_object(GpuKind::query);
         }
     made_ = true;
 }

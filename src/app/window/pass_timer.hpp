@@ -35,6 +35,8 @@ public:
 
     // Needs the current context; `queries`: whether it has timer and sample-count queries.
     void init(bool queries);
+    // Frees the queries, their figures unread; init() makes them again.
+    void release_gpu();
     void set_on(bool on);
     bool on() const { return on_; }
     bool gpu_timed() const { return queries_; }

@@ -12,6 +12,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/window/gl_attributes.hpp"
+#include "app/window/gpu_objects.hpp"
 #include "app/window/model_library.hpp"
 #include "platform/assets.hpp"
 #include "platform/drawn_pose.hpp"
@@ -287,16 +288,31 @@ std::vector<ShaderSources> SceneRenderer::shader_sources() {
 
 SceneRenderer::SceneRenderer() = default;
 
-SceneRenderer::~SceneRenderer() {
-    if (shadow_framebuffer_) glDeleteFramebuffers(1, &shadow_framebuffer_);
-    if (shadow_texture_) glDeleteTextures(1, &shadow_texture_);
-    if (empty_vertex_array_) glDeleteVertexArrays(1, &empty_vertex_array_);
-    if (particle_buffer_) glDeleteBuffers(1, &particle_buffer_);
-    if (particle_array_) glDeleteVertexArrays(1, &particle_array_);
-    if (instance_buffer_) glDeleteBuffers(1, &instance_buffer_);
+SceneRenderer::~SceneRenderer() { release_gpu(); }
+
+void SceneRenderer::release_gpu() {
+    free_gpu_object(GpuKind::framebuffer, shadow_framebuffer_);
+    free_gpu_object(GpuKind::texture, shadow_texture_);
+    free_gpu_object(GpuKind::vertex_array, empty_vertex_array_);
+    free_gpu_object(GpuKind::buffer, particle_buffer_);
+    free_gpu_object(GpuKind::vertex_array, particle_array_);
+    free_gpu_object(GpuKind::buffer, instance_buffer_);
+    for (LitVariant& lit : lit_) {
+        lit.program.release();
+        lit.lights_sent = ~0u;
+    }
+    shadow_.release();
+    sky_.release();
+    particles_program_.release();
+    primitives_.clear();
+    // A road's mesh is uploaded again from its source at its next draw.
+    generated_.clear();
+    models_.release_gpu();
+    textures_.release_gpu();
 }
 
 bool SceneRenderer::init(std::string& error) {
+    release_gpu();
     for (int v = 0; v < lit_variants; ++v) {
         const std::string defines = lit_variant_defines(v);
         const std::string vertex = defines + lit_vertex, fragment = defines + lit_fragment;
@@ -316,7 +332,7 @@ bool SceneRenderer::init(std::string& error) {
         if (make_primitive(shape, data)) primitives_.emplace(shape, GpuMesh(data));
     }
 
-    glGenTextures(1, &shadow_texture_);
+    shadow_texture_ = make_gpu_object(GpuKind::texture);
     glBindTexture(GL_TEXTURE_2D, shadow_texture_);
     // OpenGL ES takes a 24-bit depth picture only as unsigned integers.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_detail_.map_size, shadow_detail_.map_size, 0, GL_DEPTH_COMPONENT,
@@ -328,7 +344,7 @@ bool SceneRenderer::init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &shadow_framebuffer_);
+    shadow_framebuffer_ = make_gpu_object(GpuKind::framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
     const GLenum no_colour = GL_NONE;
@@ -341,10 +357,10 @@ bool SceneRenderer::init(std::string& error) {
         return false;
     }
 
-    glGenVertexArrays(1, &empty_vertex_array_);
-    glGenVertexArrays(1, &particle_array_);
-    glGenBuffers(1, &particle_buffer_);
-    glGenBuffers(1, &instance_buffer_);
+    empty_vertex_array_ = make_gpu_object(GpuKind::vertex_array);
+    particle_array_ = make_gpu_object(GpuKind::vertex_array);
+    particle_buffer_ = make_gpu_object(GpuKind::buffer);
+    instance_buffer_ = make_gpu_object(GpuKind::buffer);
     glBindVertexArray(particle_array_);
     glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_);
     enable_float_attribute(0, 3, sizeof(ParticleVertex), offsetof(ParticleVertex, position));

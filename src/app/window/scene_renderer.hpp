@@ -62,7 +62,12 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context; false with `error` when the shaders fail.
+    // Again after release_gpu(), in a new context.
     bool init(std::string& error);
+    // Frees every GPU object (programs, meshes, textures, the shadow map, buffers); what they
+    // were made from stays (pictures, model triangles, a road's mesh with its renderer), so
+    // init() in a new context and the next frames make them again without reading a file.
+    void release_gpu();
 
     // Draws into the framebuffer bound now (restored after the shadow pass), `width` x `height`;
     // each pass timed by `timer` when given, every colour it draws times `brightness` (a modal

@@ -17,7 +17,8 @@ class FrameSuspension {
 public:
     // Each reason is suspended and resumed on its own; the app is away while any one holds.
     // `turned`: the window stands upright, and shows only the notice to turn it.
-    enum class Reason : unsigned { unfocused = 1, minimised = 2, background = 4, turned = 8 };
+    // `no_context`: the window's drawing context is gone until the window makes a new one.
+    enum class Reason : unsigned { unfocused = 1, minimised = 2, background = 4, turned = 8, no_context = 16 };
 
     explicit FrameSuspension(World& world) : world_(world) {}
 

@@ -109,6 +109,12 @@ void ShellSystem::set_frame_grabber(FrameGrabber grabber, Grab when) {
     grab_when_ = when;
 }
 
+bool ShellSystem::drop_drawing_context(bool lost) {
+    if (!context_dropper_) return false;
+    context_dropper_(lost);
+    return true;
+}
+
 bool ShellSystem::save_screenshot(std::string_view file_name) {
     if (auto problem = screenshot_name_problem(file_name); !problem.empty()) {
         Log::error(fmt::format("screenshot \"{}\" refused: {}", printable(file_name), problem));

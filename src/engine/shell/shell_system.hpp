@@ -39,6 +39,13 @@ public:
     bool screenshots_waiting() const { return !waiting_.empty(); }
     // The window calls this with the finished frame readable through the grabber.
     void take_waiting_screenshots();
+    // Drops the drawing context and every GPU object in it, as a phone drops them with an app in
+    // the background (`lost`: as if the driver had lost them; else released first); the window
+    // builds them again on its next frame. The window fills it in.
+    using ContextDropper = std::function<void(bool lost)>;
+    void set_context_dropper(ContextDropper dropper) { context_dropper_ = std::move(dropper); }
+    // False where nothing is drawn, as in a headless run.
+    bool drop_drawing_context(bool lost);
     // A program to start in place of the host's opener (tests).
     void set_spawner(Spawner spawner) {
         spawner_ = std::move(spawner);
@@ -67,6 +74,7 @@ private:
     std::vector<std::string> waiting_;
     Spawner spawner_;
     AddressOpener host_opener_;
+    ContextDropper context_dropper_;
     std::vector<std::string> opened_;
     std::vector<std::string> screenshots_;  // paths relative to the data directory
     int refused_ = 0;
