@@ -231,6 +231,8 @@ struct BareYard {
     std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd{dtAllocCrowd(), dtFreeCrowd};
     std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query{dtAllocNavMeshQuery(), dtFreeNavMeshQuery};
     std::vector<int> agent_of;
+    dtCrowdAgentParams params{};
+    long crowd_steps = 0;
     bool crowd_ready = false;
 
     void add_static(vec3 centre, vec3 size) {
@@ -266,8 +268,15 @@ struct BareYard {
         p.pathOptimizationRange = p.radius * 30;
         p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-        p.obstacleAvoidanceType = 3;
+        // The engine's sampling: 5 divisions on 2 rings, refined twice.
+        dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
+        avoidance.adaptiveDivs = 5;
+        avoidance.adaptiveRings = 2;
+        avoidance.adaptiveDepth = 2;
+        crowd->setObstacleAvoidanceParams(0, &avoidance);
+        p.obstacleAvoidanceType = 0;
         p.separationWeight = 2;
+        params = p;
         for (std::size_t i = 0; i < cars.size(); ++i) {
             const btVector3& at = cars[i].body->getWorldTransform().getOrigin();
             const float position[3] = {at.x(), at.y(), at.z()};
@@ -278,9 +287,14 @@ struct BareYard {
         crowd_ready = true;
     }
 
-    // The crowd's part of a step: agents follow their cars, then the crowd moves them on.
+    // The crowd's part of a step: agents follow their cars, then the crowd moves them on. As
+    // in the engine, the agents take turns to shorten their corridors, one in four a step.
     void update_crowd() {
+        ++crowd_steps;
         for (std::size_t i = 0; i < cars.size(); ++i) {
+            dtCrowdAgentParams p = params;
+            if ((static_cast<long>(agent_of[i]) + crowd_steps) % 4 != 0) p.updateFlags &= ~DT_CROWD_OPTIMIZE_VIS;
+            crowd->updateAgentParameters(agent_of[i], &p);
             dtCrowdAgent* a = crowd->getEditableAgent(agent_of[i]);
             if (a->state != DT_CROWDAGENT_STATE_WALKING) continue;
             const btVector3& at = cars[i].body->getWorldTransform().getOrigin();

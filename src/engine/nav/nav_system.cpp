@@ -24,6 +24,15 @@ namespace {
 constexpr int max_agents = 256;
 constexpr float max_agent_radius = 4;
 constexpr float destination_half_extents[3] = {5, 10, 5};
+// The agents' velocity sampling: 11 directions and speeds (5 divisions on 2 rings and the
+// centre), refined twice round the best. Detour's own setting (7 divisions, five refinements)
+// samples three times as often, and was most of the crowd's cost with a hundred cars; the cars
+// read only the direction it picks.
+constexpr int avoidance_type = 0;
+constexpr unsigned char avoidance_divisions = 5, avoidance_rings = 2, avoidance_depth = 2;
+// Each agent shortens its corridor to the corners it can see (a navigation-mesh ray) on every
+// fourth step, the agents taking turns, instead of all of them on every step.
+constexpr int visibility_period = 4;
 
 // After physics (20), so within a step the crowd reads the bodies where the physics left them.
 const SystemFactories nav_factory("navigation", 25, [](World& world, const SystemOptions&) -> std::unique_ptr<System> {
@@ -74,6 +83,11 @@ bool NavSystem::install_tile(const std::vector<unsigned char>& tile) {
         release_mesh();
         return false;
     }
+    dtObstacleAvoidanceParams avoidance = *crowd_->getObstacleAvoidanceParams(avoidance_type);
+    avoidance.adaptiveDivs = avoidance_divisions;
+    avoidance.adaptiveRings = avoidance_rings;
+    avoidance.adaptiveDepth = avoidance_depth;
+    crowd_->setObstacleAvoidanceParams(avoidance_type, &avoidance);
     const dtMeshTile* t = static_cast<const dtNavMesh*>(nav_)->getTile(0);
     polygons_ = t && t->header ? t->header->polyCount : 0;
     return true;
@@ -165,7 +179,11 @@ void NavSystem::sync_parameters(const Entry& e) {
     p.pathOptimizationRange = p.radius * 30;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-    p.obstacleAvoidanceType = 3;
+    // A car that has arrived, or has nowhere to go, is held by its driver and reads nothing of
+    // the crowd: it stays a neighbour that the others steer round, but plans and samples nothing.
+    if (!a.moves_object && (e.arrived || !a.has_destination_)) p.updateFlags = 0;
+    if ((static_cast<std::uint64_t>(a.crowd_index_) + steps_) % visibility_period != 0) p.updateFlags &= ~DT_CROWD_OPTIMIZE_VIS;
+    p.obstacleAvoidanceType = avoidance_type;
     p.separationWeight = 2;
     crowd_->updateAgentParameters(a.crowd_index_, &p);
 }
@@ -334,6 +352,7 @@ void NavSystem::scene_loaded() { rebuild(); }
 // the next step read a plan made from where the cars now are.
 void NavSystem::physics_step(float dt) {
     if (!crowd_ || dt <= 0) return;
+    ++steps_;
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.alive.expired(); }),
                    entries_.end());
     for (auto& e : entries_) {

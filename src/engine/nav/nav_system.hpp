@@ -89,6 +89,7 @@ private:
     dtCrowd* crowd_ = nullptr;
     std::vector<Entry> entries_;
     std::uint64_t key_ = 0;
+    std::uint64_t steps_ = 0;  // crowd updates so far: whose turn it is to shorten its corridor
     int polygons_ = 0;
     int bakes_ = 0;
     int cache_loads_ = 0;
