@@ -71,4 +71,26 @@ std::shared_ptr<const FileSource> asset_files();
 // Null puts back the machine's folders.
 void set_asset_files(std::shared_ptr<const FileSource> files);
 
+// Whether an asset file exists, asked of `asset_files()` unless a memo on this thread already
+// holds the answer.
+bool asset_file_exists(const std::filesystem::path& file);
+
+// While one lives, each asset file's existence is asked of the source once on its thread: a
+// scene's check asks after the same model, texture or template file for hundreds of objects,
+// and the files do not change within one check. A memo made inside another adds nothing; the
+// answers go with the outermost one, so the next check asks again.
+class AssetPresenceMemo {
+public:
+    AssetPresenceMemo();
+    ~AssetPresenceMemo();
+    AssetPresenceMemo(const AssetPresenceMemo&) = delete;
+    AssetPresenceMemo& operator=(const AssetPresenceMemo&) = delete;
+
+private:
+    friend bool asset_file_exists(const std::filesystem::path& file);
+    std::shared_ptr<const FileSource> source_;
+    std::map<std::string, bool, std::less<>> known_;
+    bool outermost_ = false;
+};
+
 }  // namespace eng

@@ -3,14 +3,18 @@
 // with its shipped navigation mesh, and a damage made in memory only is what the check reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 
 #include "app/app.hpp"
 #include "app/asset_check.hpp"
+#include "engine/data/json_scene_source.hpp"
 #include "engine/nav/nav_system.hpp"
 #include "platform/assets.hpp"
 #include "platform/file_source.hpp"
@@ -24,8 +28,33 @@ namespace {
 // The shipped assets, as an app package would hold them: nowhere on this machine's disk.
 const std::filesystem::path package_root = "/package-that-is-not-on-disk/assets";
 
-std::shared_ptr<eng::MemoryFiles> shipped_assets_in_memory() {
-    auto memory = std::make_shared<eng::MemoryFiles>();
+// Counts the existence checks asked of it, path by path.
+class CountingFiles : public eng::MemoryFiles {
+public:
+    bool is_file(const std::filesystem::path& file) const override {
+        {
+            std::lock_guard lock(count_mutex_);
+            ++asked_[file.lexically_normal().generic_string()];
+        }
+        return MemoryFiles::is_file(file);
+    }
+    std::map<std::string, int> asked() const {
+        std::lock_guard lock(count_mutex_);
+        return asked_;
+    }
+    void forget() {
+        std::lock_guard lock(count_mutex_);
+        asked_.clear();
+    }
+
+private:
+    mutable std::mutex count_mutex_;
+    mutable std::map<std::string, int> asked_;
+};
+
+template <class Files = eng::MemoryFiles>
+std::shared_ptr<Files> shipped_assets_in_memory() {
+    auto memory = std::make_shared<Files>();
     const auto disk = app::find_assets_dir();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(disk)) {
         if (!entry.is_regular_file()) continue;
@@ -40,7 +69,7 @@ class AssetSource : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(std::filesystem::exists(package_root));
-        memory = shipped_assets_in_memory();
+        memory = shipped_assets_in_memory<CountingFiles>();
         eng::set_asset_files(memory);
         setenv("TR_ASSETS_DIR", package_root.c_str(), 1);
         eng::Assets::set_root(package_root);
@@ -52,7 +81,7 @@ protected:
         eng::Assets::set_root(app::find_assets_dir());
         eng::reload_settings();
     }
-    std::shared_ptr<eng::MemoryFiles> memory;
+    std::shared_ptr<CountingFiles> memory;
 };
 
 TEST_F(AssetSource, TheShippedAssetsCheckCleanFromMemory) {
@@ -86,6 +115,40 @@ TEST_F(AssetSource, TheGameBootsAndOpensALevelWithItsShippedNavigationMesh) {
     nav->dump(dump);
     EXPECT_EQ(dump.dump().find("\"shipped_loads\":0"), std::string::npos) << "the mesh came from memory: " << dump.dump();
     EXPECT_FALSE(std::filesystem::exists(data.path() / "navmesh")) << "nothing was baked";
+}
+
+// A level places the same trees, rocks and houses a hundred times over; its check asks whether
+// each model and template file exists once, and the next check asks again, so a file that went
+// meanwhile is still caught.
+TEST_F(AssetSource, ALevelsCheckAsksAfterEachFileOnceAndTheNextCheckAsksAgain) {
+    auto source = std::make_shared<eng::data::JsonSceneSource>(package_root);
+    auto prepare = [&] {
+        eng::World world;
+        source->set_world(&world);
+        std::vector<std::string> errors;
+        const bool ok = source->prepare("Mode2", errors) != nullptr;
+        source->set_world(nullptr);
+        return std::make_pair(ok, errors);
+    };
+    const auto [first_ok, first_errors] = prepare();
+    ASSERT_TRUE(first_ok) << (first_errors.empty() ? "" : first_errors.front());
+    const std::string pine = (package_root / "models" / "tree_pine.obj").generic_string();
+    const std::string pine_template = (package_root / "templates" / "TreePine.json").generic_string();
+    for (const auto& [path, times] : memory->asked())
+        if (path.find("/models/") != std::string::npos || path.find("/templates/") != std::string::npos)
+            EXPECT_EQ(times, 1) << path;
+    EXPECT_EQ(memory->asked()[pine], 1) << "the pine is placed many times, and its model is asked after";
+    EXPECT_EQ(memory->asked()[pine_template], 1);
+
+    memory->forget();
+    memory->remove(package_root / "models" / "tree_pine.obj");
+    const auto [second_ok, second_errors] = prepare();
+    EXPECT_FALSE(second_ok) << "the second check saw the model gone";
+    EXPECT_EQ(memory->asked()[pine], 1);
+    const bool named = std::any_of(second_errors.begin(), second_errors.end(), [](const std::string& e) {
+        return e.find("model \"tree_pine\" is not a model of the assets") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << (second_errors.empty() ? "no message" : second_errors.front());
 }
 
 }  // namespace

@@ -86,4 +86,48 @@ TEST(FileSources, TheInstalledSourceIsTheFoldersUntilAnotherIsInstalled) {
     EXPECT_FALSE(eng::asset_files()->is_file("nowhere/on/disk.json"));
 }
 
+// Counts the existence checks asked of it.
+class CountingFiles : public eng::MemoryFiles {
+public:
+    bool is_file(const std::filesystem::path& file) const override {
+        ++asked;
+        return MemoryFiles::is_file(file);
+    }
+    mutable int asked = 0;
+};
+
+TEST(AssetPresenceMemo, AnswersFromMemoryOnlyWhileTheOutermostLivesAndOnlyForItsSource) {
+    auto files = std::make_shared<CountingFiles>();
+    files->put("assets/models/crate.obj", "o crate");
+    eng::set_asset_files(files);
+    auto ask_twice = [&](const char* file) {
+        const int before = files->asked;
+        const bool first = eng::asset_file_exists(file), second = eng::asset_file_exists(file);
+        EXPECT_EQ(first, second) << file;
+        return std::make_pair(first, files->asked - before);
+    };
+
+    EXPECT_EQ(ask_twice("assets/models/crate.obj"), std::make_pair(true, 2)) << "without a memo every ask reaches the source";
+    {
+        const eng::AssetPresenceMemo memo;
+        EXPECT_EQ(ask_twice("assets/models/crate.obj"), std::make_pair(true, 1));
+        EXPECT_EQ(ask_twice("assets/models/barrel.obj"), std::make_pair(false, 1)) << "a missing file is remembered too";
+        {
+            const eng::AssetPresenceMemo inner;
+            EXPECT_EQ(ask_twice("assets/models/crate.obj"), std::make_pair(true, 0)) << "the inner memo reads the outer's";
+        }
+        EXPECT_EQ(ask_twice("assets/models/barrel.obj"), std::make_pair(false, 0)) << "the inner one's end drops nothing";
+
+        auto other = std::make_shared<CountingFiles>();
+        other->put("assets/models/barrel.obj", "o barrel");
+        eng::set_asset_files(other);
+        EXPECT_TRUE(eng::asset_file_exists("assets/models/barrel.obj")) << "another source answers for itself";
+        EXPECT_EQ(other->asked, 1);
+        eng::set_asset_files(files);
+    }
+    files->remove("assets/models/crate.obj");
+    EXPECT_EQ(ask_twice("assets/models/crate.obj"), std::make_pair(false, 2)) << "once the memo is gone, files are asked again";
+    eng::set_asset_files(nullptr);
+}
+
 }  // namespace

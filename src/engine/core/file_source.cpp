@@ -127,4 +127,31 @@ void set_asset_files(std::shared_ptr<const FileSource> files) {
     s.files = std::move(files);
 }
 
+namespace {
+thread_local AssetPresenceMemo* active_memo = nullptr;
+}  // namespace
+
+AssetPresenceMemo::AssetPresenceMemo() : source_(asset_files()) {
+    if (!active_memo) {
+        active_memo = this;
+        outermost_ = true;
+    }
+}
+
+AssetPresenceMemo::~AssetPresenceMemo() {
+    if (outermost_) active_memo = nullptr;
+}
+
+bool asset_file_exists(const std::filesystem::path& file) {
+    auto files = asset_files();
+    AssetPresenceMemo* memo = active_memo;
+    // A source installed while the memo lives answers for itself.
+    if (!memo || memo->source_ != files) return files->is_file(file);
+    const std::string& key = file.native();
+    if (auto it = memo->known_.find(key); it != memo->known_.end()) return it->second;
+    const bool exists = files->is_file(file);
+    memo->known_.emplace(key, exists);
+    return exists;
+}
+
 }  // namespace eng

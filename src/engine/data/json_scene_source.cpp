@@ -126,6 +126,7 @@ std::unique_ptr<PreparedScene> JsonSceneSource::prepare(std::string_view scene_n
         errors.push_back(fmt::format("\"{}\" is not a usable scene name", scene_name));
         return nullptr;
     }
+    const AssetPresenceMemo presence;
     auto doc = std::make_shared<SceneDocument>();
     std::string disk = (root_ / "scenes" / (std::string(scene_name) + ".json")).string();
     // A file whose shape is wrong is still built in the check, so one pass names every problem.
@@ -161,6 +162,7 @@ TemplateRef JsonSceneSource::find_template(std::string_view name, std::vector<st
         errors.insert(errors.end(), entry.errors.begin(), entry.errors.end());
         return nullptr;
     }
+    const AssetPresenceMemo presence;
     auto doc = std::make_shared<SceneDocument>();
     std::string disk = (root_ / "templates" / (key + ".json")).string();
     std::vector<std::string> problems;
@@ -198,7 +200,7 @@ std::shared_ptr<const SceneDocument> JsonSceneSource::template_document(std::str
         why = fmt::format("templates form a cycle: {}{}", chain, name);
         return nullptr;
     }
-    if (!asset_files()->is_file(root_ / "templates" / (std::string(name) + ".json"))) {
+    if (!asset_file_exists(root_ / "templates" / (std::string(name) + ".json"))) {
         why = fmt::format("unknown template \"{}\" (there is no {})", name, template_file(name));
         return nullptr;
     }

@@ -59,10 +59,22 @@ std::shared_ptr<btBvhTriangleMeshShape> MeshShapeCache::shape(std::vector<float>
             }
     }
     auto built = std::make_shared<Built>();
-    for (std::size_t i = 0; i + 8 < corners.size(); i += 9)
-        built->mesh.addTriangle(btVector3(corners[i], corners[i + 1], corners[i + 2]),
-                                btVector3(corners[i + 3], corners[i + 4], corners[i + 5]),
-                                btVector3(corners[i + 6], corners[i + 7], corners[i + 8]));
+    const int triangles = static_cast<int>(corners.size() / 9);
+    built->mesh.preallocateVertices(triangles * 3);
+    built->mesh.preallocateIndices(triangles * 3);
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+    for (std::size_t i = 0; i + 8 < corners.size(); i += 9) {
+        const btVector3 a(corners[i], corners[i + 1], corners[i + 2]), b(corners[i + 3], corners[i + 4], corners[i + 5]),
+            c(corners[i + 6], corners[i + 7], corners[i + 8]);
+        built->mesh.addTriangle(a, b, c);
+        for (const btVector3* corner : {&a, &b, &c}) {
+            low.setMin(*corner);
+            high.setMax(*corner);
+        }
+    }
+    // The bounds of the corners are what the shape would find by six walks over every
+    // triangle; handed over, the tree is quantised over the same box.
+    built->mesh.setPremadeAabb(low, high);
     built->shape = std::make_unique<btBvhTriangleMeshShape>(&built->mesh, true);
     std::shared_ptr<btBvhTriangleMeshShape> made(built, built->shape.get());
     std::lock_guard lock(guard);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace eng {
 
@@ -324,12 +325,20 @@ std::vector<float> RoadCurve::section_distances(float max_segment, std::vector<f
 }
 
 float RoadCurve::nearest_distance(vec3 point, float* how_far) const {
+    // Blocks nearest first, so the first one scanned usually holds the answer and the rest fall
+    // to their bounds; a point far from the road no longer scans the blocks that happen to come
+    // first along it.
+    thread_local std::vector<std::pair<float, std::size_t>> order;
+    order.clear();
+    for (std::size_t block = 0; block < blocks_.size(); ++block)
+        order.emplace_back(glm::distance(point, blocks_[block].centre) - blocks_[block].radius, block);
+    std::sort(order.begin(), order.end());
     float best = INFINITY, best_distance = 0;
-    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+    std::size_t best_segment = samples_.size();
+    for (const auto& [nearest_possible, block] : order) {
         // A block wholly further off than the nearest point so far cannot hold a nearer one; the
         // margin keeps rounding from skipping a segment the full scan would have taken.
-        const float nearest_possible = glm::distance(point, blocks_[block].centre) - blocks_[block].radius;
-        if (nearest_possible > best + 1e-3f + best * 1e-4f) continue;
+        if (nearest_possible > best + 1e-3f + best * 1e-4f) break;
         const std::size_t end = std::min((block + 1) * block_segments, samples_.size() - 1);
         for (std::size_t i = block * block_segments + 1; i <= end; ++i) {
             const vec3 a = samples_[i - 1].position, b = samples_[i].position;
@@ -338,8 +347,10 @@ float RoadCurve::nearest_distance(vec3 point, float* how_far) const {
             const float u = span > 0 ? std::clamp(glm::dot(point - a, ab) / span, 0.0f, 1.0f) : 0;
             const vec3 closest = a + ab * u;
             const float d = glm::distance(point, closest);
-            if (d < best) {
+            // Of equally near segments the first along the road wins, as a scan from the start finds.
+            if (d < best || (d == best && i < best_segment)) {
                 best = d;
+                best_segment = i;
                 best_distance = samples_[i - 1].distance + (samples_[i].distance - samples_[i - 1].distance) * u;
             }
         }

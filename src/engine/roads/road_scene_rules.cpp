@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,10 @@ std::pair<int, int> cell_of(vec3 p) {
     return {static_cast<int>(std::floor(p.x / cell)), static_cast<int>(std::floor(p.z / cell))};
 }
 
+std::uint64_t cell_key(int x, int z) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
+}
+
 const bool registered = [] {
     SceneRules::add("roads do not run through each other", [](const SceneCheck& check, Validation& v) {
         std::vector<const Road*> roads;
@@ -42,7 +48,9 @@ const bool registered = [] {
         if (roads.empty()) return;
 
         std::vector<RoadSample> samples;
-        std::map<std::pair<int, int>, std::vector<std::size_t>> grid;
+        // Each cell lists its samples in the order they were taken, so faults are named in the
+        // same order whatever the table's own order.
+        std::unordered_map<std::uint64_t, std::vector<std::size_t>> grid;
         for (std::size_t r = 0; r < roads.size(); ++r) {
             const Road& road = *roads[r];
             const float side = road.verge_width + (road.barrier_left || road.barrier_right ? road.barrier_thickness : 0);
@@ -50,7 +58,8 @@ const bool registered = [] {
             for (int i = 0; i <= steps; ++i) {
                 const float d = road.length() * static_cast<float>(i) / static_cast<float>(steps);
                 const RoadFrame f = road.frame_at(d);
-                grid[cell_of(f.point)].push_back(samples.size());
+                const auto [x, z] = cell_of(f.point);
+                grid[cell_key(x, z)].push_back(samples.size());
                 samples.push_back({r, d, f.point, f.width * 0.5f + side});
             }
         }
@@ -64,7 +73,7 @@ const bool registered = [] {
             const auto [cx, cz] = cell_of(a.point);
             for (int dx = -around; dx <= around; ++dx)
                 for (int dz = -around; dz <= around; ++dz) {
-                    auto found = grid.find({cx + dx, cz + dz});
+                    auto found = grid.find(cell_key(cx + dx, cz + dz));
                     if (found == grid.end()) continue;
                     for (std::size_t index : found->second) {
                         const RoadSample& b = samples[index];

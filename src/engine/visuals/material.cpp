@@ -20,7 +20,7 @@ bool plain_name(std::string_view name) {
 }
 
 bool texture_exists(const std::filesystem::path& root, std::string_view name) {
-    return plain_name(name) && asset_files()->is_file(root / "models" / "textures" / (std::string(name) + ".png"));
+    return plain_name(name) && asset_file_exists(root / "models" / "textures" / (std::string(name) + ".png"));
 }
 
 std::shared_ptr<const void> load_material(const std::filesystem::path& root, std::string_view name,

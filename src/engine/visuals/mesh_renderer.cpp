@@ -18,7 +18,7 @@ bool MeshRenderer::model_exists(const std::filesystem::path& root, std::string_v
     if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
         name == "." || name == "..")
         return false;
-    return asset_files()->is_file(root / "models" / (std::string(name) + ".obj"));
+    return asset_file_exists(root / "models" / (std::string(name) + ".obj"));
 }
 
 MaterialRef MeshRenderer::material() const {
