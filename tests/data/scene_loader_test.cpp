@@ -8,6 +8,7 @@
 #include "data/scene_fixture.hpp"
 #include "engine/data/json_scene_source.hpp"
 #include "platform/assets.hpp"
+#include "platform/file_source.hpp"
 #include "platform/behaviour.hpp"
 #include "platform/log.hpp"
 #include "platform/registration.hpp"
@@ -442,6 +443,67 @@ TEST(SceneLookup, ComparisonsSeeEveryEditOfTheOtherScenesThroughOneSource) {
             EXPECT_THAT(errors, ::testing::Contains(HasSubstr(step.error)));
         }
     }
+}
+
+// A restart or the next level prepares the same scene file again: one source reads it once
+// while it stays unchanged, and every edit of it, or of a template it places, reaches the next
+// prepare. A scene that its check refuses is refused again; a file that could not be read
+// whole is read again.
+TEST(SceneLookup, AnUnchangedSceneFileIsReadOnceAndEveryEditReachesTheNextPrepare) {
+    const std::filesystem::path root = "/assets-in-memory";
+    auto memory = std::make_shared<eng::MemoryFiles>();
+    eng::set_asset_files(memory);
+    auto scene = [&](const std::string& fields) {
+        memory->put(root / "scenes" / "Reread.json",
+                    scene_with("Reread", probe_object(fields) + R"(, {"instance": "@Crate", "name": "Crate"})"));
+    };
+    auto crate = [&] { memory->put(root / "templates" / "Crate.json", R"({"template": "Crate", "object": {"name": "Crate"}})"); };
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+        bool read;          // whether the prepare read the scene's file
+        std::string label;  // the built probe's label; empty: the scene is refused
+        std::string error;
+    };
+    const std::vector<Step> steps = {
+        {"first prepare", [&] { scene(R"("label": "one")"); crate(); }, true, "one", ""},
+        {"unchanged", [] {}, false, "one", ""},
+        {"rewritten at the same size", [&] { scene(R"("label": "two")"); }, true, "two", ""},
+        {"unchanged again", [] {}, false, "two", ""},
+        {"its template removed", [&] { memory->remove(root / "templates" / "Crate.json"); }, true, "",
+         "unknown template \"Crate\""},
+        {"its template back", [&] { crate(); }, true, "two", ""},
+        {"a field of the wrong kind", [&] { scene(R"("label": "two", "count": "many")"); }, true, "",
+         "/objects/0/components/0/fields/count"},
+        {"unchanged, the check refuses it again", [] {}, false, "", "/objects/0/components/0/fields/count"},
+        {"cut short", [&] { memory->put(root / "scenes" / "Reread.json", R"({"scene": "Reread", "objects": [)"); }, true, "",
+         "assets/scenes/Reread.json"},
+        {"unchanged, still cut short", [] {}, true, "", "assets/scenes/Reread.json"},
+    };
+    auto source = std::make_shared<eng::data::JsonSceneSource>(root);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit();
+        const std::size_t reads_before = memory->reads();
+        std::vector<std::string> errors;
+        auto prepared = source->prepare("Reread", errors);
+        EXPECT_EQ(memory->reads() > reads_before, step.read);
+        ASSERT_EQ(prepared != nullptr, !step.label.empty()) << (errors.empty() ? "" : errors.front());
+        if (!prepared) {
+            EXPECT_THAT(errors, ::testing::Contains(HasSubstr(step.error)));
+            continue;
+        }
+        eng::World world;
+        {
+            eng::World::CreationBatch batch(world);
+            prepared->build(world);
+        }
+        const eng::GameObject* probe = world.find_path("Probe");
+        ASSERT_NE(probe, nullptr);
+        EXPECT_EQ(probe->get_component<LoaderProbe>()->label, step.label);
+        EXPECT_NE(world.find_path("Crate"), nullptr);
+    }
+    eng::set_asset_files(nullptr);
 }
 
 TEST(BuildList, ReadsTheScenesInOrderAndNamesItsProblems) {

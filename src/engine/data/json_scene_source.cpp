@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <nlohmann/json.hpp>
 
@@ -127,11 +128,24 @@ std::unique_ptr<PreparedScene> JsonSceneSource::prepare(std::string_view scene_n
         return nullptr;
     }
     const AssetPresenceMemo presence;
-    auto doc = std::make_shared<SceneDocument>();
-    std::string disk = (root_ / "scenes" / (std::string(scene_name) + ".json")).string();
-    // A file whose shape is wrong is still built in the check, so one pass names every problem.
-    bool shape_ok = read_document(shown, disk, std::string(scene_name), DocumentKind::scene, *doc, errors, this);
-    if (!doc->root.is_object()) return nullptr;
+    const std::string name(scene_name);
+    const std::filesystem::path disk = root_ / "scenes" / (name + ".json");
+    std::shared_ptr<const SceneDocument> doc = kept_scene(name, disk);
+    bool shape_ok = true;
+    if (!doc) {
+        const auto stamp = asset_files()->stamp(disk);
+        auto read = std::make_shared<SceneDocument>();
+        const std::size_t before = errors.size();
+        // A file whose shape is wrong is still built in the check, so one pass names every problem.
+        shape_ok = read_document(shown, disk.string(), name, DocumentKind::scene, *read, errors, this);
+        if (!read->root.is_object()) return nullptr;
+        std::erase_if(read_scenes_, [&](const ReadScene& r) { return r.name == name; });
+        if (shape_ok && errors.size() == before && stamp) {
+            read_scenes_.insert(read_scenes_.begin(), ReadScene{name, *stamp, read});
+            if (read_scenes_.size() > kept_scenes) read_scenes_.pop_back();
+        }
+        doc = std::move(read);
+    }
     std::unique_ptr<BuildListScenes> nested;
     BuildListScenes* others = nullptr;
     if (BuildListScenes::inside_lookup()) {
@@ -146,6 +160,18 @@ std::unique_ptr<PreparedScene> JsonSceneSource::prepare(std::string_view scene_n
     bool checks_ok = check_document(*doc, this, true, kept_alive_objects(world_), errors, others);
     if (!shape_ok || !checks_ok) return nullptr;
     return std::make_unique<PreparedJsonScene>(doc, weak_from_this(), this);
+}
+
+std::shared_ptr<const SceneDocument> JsonSceneSource::kept_scene(const std::string& name,
+                                                                 const std::filesystem::path& disk) const {
+    auto it = std::find_if(read_scenes_.begin(), read_scenes_.end(), [&](const ReadScene& r) { return r.name == name; });
+    if (it == read_scenes_.end() || asset_files()->stamp(disk) != it->stamp) return nullptr;
+    // A template file that went since is named by a fresh read, as the first read would have.
+    std::set<const SceneDocument*> asked;
+    for (const auto& base : it->doc->bases)
+        if (asked.insert(base.get()).second && !asset_file_exists(root_ / "templates" / (base->name + ".json")))
+            return nullptr;
+    return it->doc;
 }
 
 TemplateRef JsonSceneSource::find_template(std::string_view name, std::vector<std::string>& errors) {

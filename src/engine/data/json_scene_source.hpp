@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/data/document_builder.hpp"
+#include "platform/file_source.hpp"
 #include "platform/world.hpp"
 
 namespace eng::data {
@@ -64,6 +65,17 @@ private:
     World* world_ = nullptr;
     std::map<std::string, CachedTemplate, std::less<>> templates_;
     std::vector<std::string> reading_;  // templates whose files are being read, outermost first
+    // The last scenes read, each with the stamp of its file: a restart or the next level reads
+    // the same file again, so it is parsed and merged once while it stays unchanged. Only files
+    // read without a problem are kept; every check still runs on each prepare.
+    struct ReadScene {
+        std::string name;
+        FileStamp stamp;
+        std::shared_ptr<const SceneDocument> doc;
+    };
+    static constexpr std::size_t kept_scenes = 2;
+    std::shared_ptr<const SceneDocument> kept_scene(const std::string& name, const std::filesystem::path& disk) const;
+    std::vector<ReadScene> read_scenes_;  // newest first
     // The other scenes of the build list as the last checks built them (a shop compares itself
     // with every level), kept until one of their files changes.
     std::unique_ptr<BuildListScenes> others_;
