@@ -188,8 +188,8 @@ TEST_P(ContextLossInProfile, TheSamePictureComesBackWithAsManyGpuObjectsAndNoneW
     EXPECT_EQ(app::window::live_gpu_object_total(), 0) << "a closed window leaves no GPU object behind";
 }
 
-// On a phone the context goes while the app is in the background, where nothing may be drawn:
-// it is built again only once the app is back.
+// On a phone the context may go while the app is in the background, where nothing may be drawn:
+// it is built again only once the app is back, and not at all when it survived.
 TEST_P(ContextLossInProfile, AContextLostInTheBackgroundIsRebuiltOnlyOnceTheAppIsBack) {
     std::string error;
     Opened o = open_scene(GetParam(), error);
@@ -197,6 +197,16 @@ TEST_P(ContextLossInProfile, AContextLostInTheBackgroundIsRebuiltOnlyOnceTheAppI
     GameWindow& window = *o.window;
     const eng::RgbaImage before = drawn_frame(window);
     const int objects = app::window::live_gpu_object_total();
+
+    // Back from the background with the context alive: nothing is built again.
+    push(SDL_APP_WILLENTERBACKGROUND);
+    window.pump_events();
+    window.frame(0.25);
+    push(SDL_APP_DIDENTERFOREGROUND);
+    drawn_frame(window);
+    EXPECT_EQ(window.contexts_made(), 1);
+    EXPECT_EQ(app::window::live_gpu_object_total(), objects);
+
     const auto frames_before = o.world->frame_count();
 
     push(SDL_APP_WILLENTERBACKGROUND);
