@@ -12,8 +12,10 @@
 
 #include "app/window/frame_target.hpp"
 #include "app/window/game_window.hpp"
+#include "app/window/scene_renderer.hpp"
 #include "app/window/texture_cache.hpp"
 #include "app/window/ui_painter.hpp"
+#include "platform/assets.hpp"
 #include "platform/ui.hpp"
 #include "platform/user_settings.hpp"
 #include "platform/visuals.hpp"
@@ -132,6 +134,91 @@ TEST(ModalDimming, TheSceneBehindAModalIsDimmedAsABlendedRectWouldDimIt) {
         worst = std::max(worst, std::abs(expected - static_cast<int>(dimmed.pixels[i])));
     }
     EXPECT_LE(worst, 2) << "channels differ from a blended dimming by rounding at most";
+}
+
+// The lower qualities' light worked out per vertex where it is linear over a face: the same
+// scene drawn at full scale with the shadow map of High, once lit per pixel (High) and once per
+// vertex (Medium's shading), with everything the lit program takes: a world-mapped texture on
+// the floor, the sun's shadow of a box on it, a point light, a thick fog and a modal's dimming.
+struct LitCorner {
+    eng::World world;
+    explicit LitCorner(const std::string& quality) {
+        eng::Assets::set_root(std::filesystem::path(TR_SOURCE_DIR) / "assets");
+        eng::UserSettings& settings = eng::user_settings(world);
+        settings.set_graphics_quality(quality);
+        settings.render_scale = 1;
+        settings.shadow_quality = "high";
+        auto& camera = world.create_object("Camera");
+        camera.add_component<eng::Camera>();
+        camera.transform().set_position({0, 4, -8});
+        camera.transform().look_at({0, 0, 0});
+        world.create_object("Air").add_component<eng::Atmosphere>().fog_density = 0.03f;
+        auto& floor = world.create_object("Floor");
+        floor.transform().set_local_scale({30, 0.2f, 30});
+        floor.add_component<eng::MeshRenderer>().set_material(
+            std::make_shared<eng::Material>(eng::Material{"Grass", {0.45f, 0.62f, 0.35f, 1}, "grass", 3}));
+        auto& box = world.create_object("Box");
+        box.transform().set_position({0, 1, 0});
+        box.add_component<eng::MeshRenderer>().set_color({0.2f, 0.3f, 0.9f, 1});
+        auto& sun = world.create_object("Sun");
+        sun.transform().look_at({0.5f, -1, 0.3f});
+        sun.add_component<eng::Light>().kind = "directional";
+        auto& lamp = world.create_object("Lamp");
+        lamp.transform().set_position({2, 1, -1});
+        auto& point = lamp.add_component<eng::Light>();
+        point.color = {1, 0.2f, 0.2f, 1};
+        point.range = 5;
+    }
+    // The scene as it is, then dimmed behind a small modal panel in a corner.
+    std::vector<eng::RgbaImage> draw_plain_and_dimmed() {
+        std::string error;
+        GameWindow::OpenError why{};
+        app::window::WindowSettings settings;
+        settings.width = 320;
+        settings.height = 200;
+        auto window = GameWindow::open(world, settings, false, error, why);
+        EXPECT_NE(window, nullptr) << error;
+        std::vector<eng::RgbaImage> images(2);
+        if (!window) return images;
+        for (eng::RgbaImage& image : images) {
+            if (&image != &images.front()) {
+                auto& rect = world.create_object("Panel").add_component<eng::RectTransform>();
+                rect.anchor = {0.9f, 0.9f};
+                rect.size = {4, 4};
+                rect.modal = true;
+            }
+            window->frame(1.0 / 60);
+            window->keep_next_frame();
+            window->frame(1.0 / 60);
+            EXPECT_TRUE(window->grab(image));
+        }
+        return images;
+    }
+};
+
+TEST(GraphicsQuality, LightWorkedOutPerVertexLooksAsLightPerPixel) {
+    if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run to draw a frame)";
+    EXPECT_EQ(app::window::shading_for("high"), app::window::Shading::per_pixel);
+    for (const char* lower : {"medium", "low"})
+        EXPECT_EQ(app::window::shading_for(lower), app::window::Shading::per_vertex) << lower;
+    const std::vector<eng::RgbaImage> per_pixel = LitCorner("high").draw_plain_and_dimmed();
+    const std::vector<eng::RgbaImage> per_vertex = LitCorner("medium").draw_plain_and_dimmed();
+    for (std::size_t i = 0; i < per_pixel.size(); ++i) {
+        const char* what = i == 0 ? "plain" : "dimmed";
+        ASSERT_EQ(per_vertex[i].width, per_pixel[i].width) << what;
+        ASSERT_EQ(per_vertex[i].height, per_pixel[i].height) << what;
+        // Only rounding tells them apart: every term moved to the vertices is linear over these
+        // flat faces. A term lost or counted twice (the dimming, the fog, the texture, the
+        // shadow, the lamp) changes whole regions by far more.
+        const auto difference = image_compare::block_difference(per_vertex[i], per_pixel[i], 4);
+        EXPECT_LT(difference.mean, 0.5) << what << ", worst block " << difference.worst;
+        EXPECT_LT(difference.worst, 6.0) << what << ", mean " << difference.mean;
+        const eng::RgbaImage& image = per_vertex[i];
+        const std::uint8_t* box = &image.pixels[static_cast<std::size_t>((84 * image.width + 158) * 4)];
+        EXPECT_GT(box[2], box[0] + 30) << what << ": the blue box in the middle";
+    }
+    // The dimmed picture is darker than the plain one: the panel did dim it.
+    EXPECT_GT(image_compare::block_difference(per_vertex[0], per_vertex[1], 4).mean, 10.0);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST(ShaderProfiles, EveryProgramCompilesAsDesktopAndAsEs) {
     ASSERT_TRUE(have_validator()) << "glslangValidator (Debian's glslang-tools) is missing: run scripts/install-deps.sh";
     test_support::ScratchDir dir("tr-shaders");
     auto programs = app::window::SceneRenderer::shader_sources();
-    ASSERT_EQ(programs.size(), 15u);  // twelve lit variants, the shadow, the sky and the particles
+    // twelve lit variants per pixel and twelve per vertex, the shadow, the sky and the particles
+    ASSERT_EQ(programs.size(), 27u);
     programs.push_back(app::window::FrameTarget::shader_sources());
     for (GlProfile profile : {GlProfile::desktop, GlProfile::es}) {
         const std::string header = app::window::shader_header(profile);

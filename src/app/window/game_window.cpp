@@ -162,6 +162,7 @@ struct GameWindow::Impl {
 void GameWindow::Impl::draw_scene(int width, int height, float brightness) {
     const eng::UserSettings& settings = eng::user_settings(world);
     scene->set_shadow_detail(shadow_detail(settings.shadow_quality));
+    scene->set_shading(shading_for(settings.graphics_quality));
     const ScaledSize size = scaled_size(width, height, settings.render_scale);
     if (size.width == width && size.height == height) {
         // Straight into the window: no copy of the picture.

@@ -44,6 +44,11 @@ constexpr float smallest_on_screen = 1.0f;
 // comes in variants (textured or not, texture coordinates from the model or from the world,
 // point lights or none, inside the sun's shadow map or not) and each mesh is drawn with the least
 // it needs. The point lights are the few that reach that mesh, not every light near the view.
+// At the lower qualities (VERTEX_LIT) every term that is linear over a face is worked out per
+// vertex and only interpolated: the far light and the sun already multiplied by the colour and
+// the dimming, the world texture coordinates (a face is flat, so its projection is the same at
+// every corner) and the place in the sun's map (an orthographic view, so linear). The pixel is
+// left the shadow's and the texture's look-up, the fog and the point lights.
 constexpr const char* lit_vertex = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
@@ -59,17 +64,58 @@ uniform vec3 ground_ambient;
 uniform int far_light_count;
 uniform vec3 far_light_direction[8];
 uniform vec3 far_light_colour[8];
+#ifdef VERTEX_LIT
+uniform vec3 sun_colour;
+uniform vec3 camera_position;
+uniform float uv_scale;
+uniform float brightness;
+out vec3 v_from_camera;
+out vec4 v_far_lit;  // the colour lit by the sky and the far lights, and its alpha
+out vec3 v_sun_lit;  // what the sun adds where it is not shadowed
+out vec3 v_in_map;   // the place in the sun's map, in its 0..1 coordinates
+#ifdef POINT_LIGHTS
+out vec3 v_world;
+out vec3 v_normal;
+#endif
+#else
 out vec3 v_normal;
 out vec3 v_world;
-out vec2 v_uv;
 out vec4 v_light;
 out vec3 v_far_light;
 out float v_sun;
+#endif
+out vec2 v_uv;
 flat out vec4 v_colour;
 void main() {
     v_colour = instance_colour;
     vec4 world = model * vec4(position, 1.0);
     vec3 n = normalize(normal_matrix * normal);
+    float sun = max(dot(n, -sun_direction), 0.0);
+    vec3 light = mix(ground_ambient, sky_ambient, n.y * 0.5 + 0.5);
+    for (int i = 0; i < far_light_count; ++i)
+        light += max(dot(n, -far_light_direction[i]), 0.0) * far_light_colour[i];
+#ifdef VERTEX_LIT
+    v_from_camera = world.xyz - camera_position;
+    vec3 paint = instance_colour.rgb * brightness;
+#ifdef SHADOWED
+    v_far_lit = vec4(paint * light, instance_colour.a);
+    v_sun_lit = paint * sun * sun_colour;
+    // Looked up a little off the surface, so a face does not shadow itself.
+    v_in_map = (light_matrix * vec4(world.xyz + n * 0.06, 1.0)).xyz * 0.5 + 0.5;
+#else
+    v_far_lit = vec4(paint * (light + sun * sun_colour), instance_colour.a);
+#endif
+#ifdef POINT_LIGHTS
+    v_world = world.xyz;
+    v_normal = n;
+#endif
+#ifdef WORLD_UV
+    vec3 a = abs(n);
+    v_uv = (a.y > 0.5 ? world.xz : (a.x > a.z ? world.zy : world.xy)) / uv_scale;
+#else
+    v_uv = uv;
+#endif
+#else
     v_world = world.xyz;
     v_normal = n;
     v_uv = uv;
@@ -77,28 +123,37 @@ void main() {
     // Looked up a little off the surface, so a face does not shadow itself.
     v_light = light_matrix * vec4(world.xyz + n * 0.06, 1.0);
 #endif
-    v_sun = max(dot(n, -sun_direction), 0.0);
-    vec3 light = mix(ground_ambient, sky_ambient, n.y * 0.5 + 0.5);
-    for (int i = 0; i < far_light_count; ++i)
-        light += max(dot(n, -far_light_direction[i]), 0.0) * far_light_colour[i];
+    v_sun = sun;
     v_far_light = light;
+#endif
     gl_Position = view_projection * world;
 }
 )";
 
 constexpr const char* lit_fragment = R"(
+#ifdef VERTEX_LIT
+in vec3 v_from_camera;
+in vec4 v_far_lit;
+in vec3 v_sun_lit;
+in vec3 v_in_map;
+#ifdef POINT_LIGHTS
+in vec3 v_world;
+in vec3 v_normal;
+#endif
+#else
 in vec3 v_normal;
 in vec3 v_world;
-in vec2 v_uv;
 in vec4 v_light;
 in vec3 v_far_light;
 in float v_sun;
+uniform vec3 camera_position;
+uniform vec3 sun_colour;
+#endif
+in vec2 v_uv;
 flat in vec4 v_colour;
 uniform sampler2D albedo;
 uniform float uv_scale;
 uniform sampler2DShadow shadow_map;
-uniform vec3 sun_colour;
-uniform vec3 camera_position;
 uniform vec3 fog_colour;
 uniform float fog_density;
 uniform int point_count;
@@ -107,14 +162,41 @@ uniform vec4 point_colour[4];
 uniform float brightness;
 out vec4 frag;
 
-float sunlit() {
-    vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+float sunlit(vec3 p) {
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
     // At high the map is read with linear filtering, so one look-up already blends four neighbours.
     return texture(shadow_map, vec3(p.xy, p.z - 0.0008));
 }
 
+vec3 point_light() {
+    vec3 light = vec3(0.0);
+#ifdef POINT_LIGHTS
+    vec3 n = normalize(v_normal);
+    for (int i = 0; i < point_count; ++i) {
+        vec3 to_light = point_position[i].xyz - v_world;
+        float d = length(to_light);
+        float fade = clamp(1.0 - d / point_colour[i].w, 0.0, 1.0);
+        light += max(dot(n, to_light / max(d, 1e-4)), 0.0) * fade * fade * point_colour[i].rgb;
+    }
+#endif
+    return light;
+}
+
 void main() {
+#ifdef VERTEX_LIT
+    vec4 lit = v_far_lit;
+#ifdef SHADOWED
+    lit.rgb += v_sun_lit * sunlit(v_in_map);
+#endif
+#ifdef POINT_LIGHTS
+    lit.rgb += v_colour.rgb * brightness * point_light();
+#endif
+#ifdef TEXTURED
+    lit *= texture(albedo, v_uv);
+#endif
+    float fog = 1.0 - exp(-fog_density * length(v_from_camera));
+    frag = vec4(mix(lit.rgb, fog_colour * brightness, fog), lit.a);
+#else
     vec4 base = v_colour;
 #ifdef TEXTURED
 #ifdef WORLD_UV
@@ -126,22 +208,15 @@ void main() {
     base *= texture(albedo, uv);
 #endif
 #ifdef SHADOWED
-    vec3 light = v_far_light + v_sun * sunlit() * sun_colour;
+    vec3 light = v_far_light + v_sun * sunlit(v_light.xyz / v_light.w * 0.5 + 0.5) * sun_colour;
 #else
     vec3 light = v_far_light + v_sun * sun_colour;
 #endif
-#ifdef POINT_LIGHTS
-    vec3 n = normalize(v_normal);
-    for (int i = 0; i < point_count; ++i) {
-        vec3 to_light = point_position[i].xyz - v_world;
-        float d = length(to_light);
-        float fade = clamp(1.0 - d / point_colour[i].w, 0.0, 1.0);
-        light += max(dot(n, to_light / max(d, 1e-4)), 0.0) * fade * fade * point_colour[i].rgb;
-    }
-#endif
+    light += point_light();
     vec3 lit = base.rgb * light;
     float fog = 1.0 - exp(-fog_density * length(v_world - camera_position));
     frag = vec4(mix(lit, fog_colour, fog) * brightness, base.a);
+#endif
 }
 )";
 
@@ -261,6 +336,10 @@ ShadowDetail shadow_detail(std::string_view shadow_quality) {
     return {1024, false};
 }
 
+Shading shading_for(std::string_view graphics_quality) {
+    return graphics_quality == "high" ? Shading::per_pixel : Shading::per_vertex;
+}
+
 namespace {
 
 std::string lit_variant_defines(int variant) {
@@ -268,7 +347,8 @@ std::string lit_variant_defines(int variant) {
     if (variant % 3 != 0) defines += "#define TEXTURED\n";
     if (variant % 3 == 2) defines += "#define WORLD_UV\n";
     if (variant / 3 % 2 == 1) defines += "#define POINT_LIGHTS\n";
-    if (variant >= 6) defines += "#define SHADOWED\n";
+    if (variant / 6 % 2 == 1) defines += "#define SHADOWED\n";
+    if (variant >= 12) defines += "#define VERTEX_LIT\n";
     return defines;
 }
 
@@ -692,7 +772,7 @@ void SceneRenderer::plan_view(const glm::mat4& view_projection, const ShadowSetu
         // Under two pixels across: it would flicker in and out of the rasteriser's samples anyway.
         if (item.bounds.radius * pixels_per_metre < smallest_on_screen * item.distance) continue;
         item.points = points_reaching(item.bounds);
-        item.variant = variant_of(item, item.points != 0, sun_sees.may_see(item.bounds));
+        item.variant = variant_of(item, item.points != 0, sun_sees.may_see(item.bounds), shading_);
         (item.colour.a < 0.999f ? see_through_ : opaque_).push_back(&item);
     }
     parts_in_view_ = static_cast<int>(opaque_.size() + see_through_.size());

@@ -45,6 +45,15 @@ struct ShadowDetail {
 // medium).
 ShadowDetail shadow_detail(std::string_view shadow_quality);
 
+// Where the lit program works out the light: per pixel (the look the game always had) or, at
+// the lower qualities, per vertex where that is exact or nearly so on a flat face (the light
+// from far away, texture coordinates, the place in the sun's map), leaving the pixel the look-ups,
+// the fog and the point lights.
+enum class Shading { per_pixel, per_vertex };
+// For a graphics quality of the player's settings ("low", "medium", "high"; anything else reads
+// as medium).
+Shading shading_for(std::string_view graphics_quality);
+
 // A program's two stages as written, below the version line that the profile puts first.
 struct ShaderSources {
     std::string name;
@@ -76,6 +85,9 @@ public:
     // The sun's shadow map (1024 pixels, smooth, unless set).
     void set_shadow_detail(const ShadowDetail& detail);
     const ShadowDetail& shadow_detail() const { return shadow_detail_; }
+    // Per pixel unless set.
+    void set_shading(Shading shading) { shading_ = shading; }
+    Shading shading() const { return shading_; }
 
     // Where the view stood in the last frame drawn (the active camera's or the default one).
     const ViewSetup& last_view() const { return view_; }
@@ -121,10 +133,10 @@ private:
         unsigned lights_sent = ~0u;  // the point-light set last uploaded (a bit per light), ~0: none yet
     };
     static constexpr int max_points_per_mesh = 4;
-    static constexpr int lit_variants = 12;
-    static int variant_of(const DrawItem& item, bool lit_by_points, bool in_sun_map) {
+    static constexpr int lit_variants = 24;
+    static int variant_of(const DrawItem& item, bool lit_by_points, bool in_sun_map, Shading shading) {
         int surface = item.texture ? (item.world_uv ? 2 : 1) : 0;
-        return surface + (lit_by_points ? 3 : 0) + (in_sun_map ? 6 : 0);
+        return surface + (lit_by_points ? 3 : 0) + (in_sun_map ? 6 : 0) + (shading == Shading::per_vertex ? 12 : 0);
     }
     void collect(const eng::World& world);
     void plan_shadows(const ShadowSetup& shadow, const glm::mat4& view_projection);
@@ -161,6 +173,7 @@ private:
 
     unsigned shadow_framebuffer_ = 0, shadow_texture_ = 0;
     ShadowDetail shadow_detail_;
+    Shading shading_ = Shading::per_pixel;
     unsigned empty_vertex_array_ = 0;
     unsigned particle_array_ = 0, particle_buffer_ = 0;
     unsigned instance_buffer_ = 0;
