@@ -1,5 +1,6 @@
 // Loading a scene file of 5,000 objects with components (read, checked, built) against
-// nlohmann-json parsing the same file alone, in the same run. And opening each shop of the
+// nlohmann-json parsing the same file alone, in the same run, and loading it again through the
+// same source (checked and built, the unchanged file not read again) against that first load. And opening each shop of the
 // game's own assets (read from the working folder's assets, or TR_ASSETS_DIR) with one scene
 // source kept between opens, as the game keeps it: read, checked against the rest of the build
 // list, built; its median time against a budget of 5 ms, the menu's open time beside it.
@@ -71,27 +72,43 @@ void BM_ParseSceneJsonOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseSceneJsonOnly)->Unit(benchmark::kMillisecond);
 
+// Loads the scene through `source` into a fresh world; in the timed loop the world is let go
+// outside the timing.
+void load_big(benchmark::State& state, eng::data::JsonSceneSource& source, bool timed = true) {
+    auto world = std::make_unique<eng::World>();
+    std::vector<std::string> errors;
+    auto prepared = source.prepare("Big", errors);
+    if (!prepared) {
+        state.SkipWithError(errors.empty() ? "refused" : errors.front().c_str());
+        return;
+    }
+    {
+        eng::World::CreationBatch batch(*world);
+        prepared->build(*world);
+    }
+    benchmark::DoNotOptimize(world->objects().size());
+    if (!timed) return;
+    state.PauseTiming();
+    world.reset();
+    state.ResumeTiming();
+}
+
+// A source of its own each time, so every load reads and parses the file.
 void BM_LoadScene5000(benchmark::State& state) {
-    auto source = std::make_shared<eng::data::JsonSceneSource>(assets().root);
     for (auto _ : state) {
-        auto world = std::make_unique<eng::World>();
-        std::vector<std::string> errors;
-        auto prepared = source->prepare("Big", errors);
-        if (!prepared) {
-            state.SkipWithError(errors.empty() ? "refused" : errors.front().c_str());
-            break;
-        }
-        {
-            eng::World::CreationBatch batch(*world);
-            prepared->build(*world);
-        }
-        benchmark::DoNotOptimize(world->objects().size());
-        state.PauseTiming();
-        world.reset();
-        state.ResumeTiming();
+        auto source = std::make_shared<eng::data::JsonSceneSource>(assets().root);
+        load_big(state, *source);
     }
 }
 BENCHMARK(BM_LoadScene5000)->Unit(benchmark::kMillisecond);
+
+// One source kept between loads, as the game keeps it: a restart reads the unchanged file no more.
+void BM_ReloadScene5000(benchmark::State& state) {
+    auto source = std::make_shared<eng::data::JsonSceneSource>(assets().root);
+    load_big(state, *source, false);
+    for (auto _ : state) load_big(state, *source);
+}
+BENCHMARK(BM_ReloadScene5000)->Unit(benchmark::kMillisecond);
 
 constexpr double shop_budget_ms = 5;
 
@@ -143,6 +160,7 @@ BENCHMARK_CAPTURE(BM_OpenShop, GunShop, "GunShop")->Unit(benchmark::kMillisecond
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
                                   {{"BM_LoadScene5000", "BM_ParseSceneJsonOnly", 3.0},
+                                   {"BM_ReloadScene5000", "BM_LoadScene5000", 0.9},
                                    {"BM_OpenShop/CarShop/iterations:40", "", 1.0},
                                    {"BM_OpenShop/GunShop/iterations:40", "", 1.0}});
 }
