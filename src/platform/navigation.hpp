@@ -8,6 +8,8 @@
 
 namespace eng {
 
+class NavSystem;  // the backend (engine/nav)
+
 // Ground that agents may walk on: a box, or a triangle mesh, given in the object's local space
 // (its transform places it in the world). Only upward-facing parts end up walkable.
 class NavSurface : public Component {
@@ -69,6 +71,8 @@ private:
     vec3 destination_{0};
     bool has_destination_ = false;
     int crowd_index_ = -1;  // the agent's slot in the crowd while it is on a mesh
+    NavSystem* system_ = nullptr;  // the backend that holds it while it is enabled
+    NavSystem* system() const;
 };
 
 namespace navigation {

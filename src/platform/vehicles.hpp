@@ -24,6 +24,7 @@ struct DriveInput {
 };
 
 class CarController;
+class NavMeshAgent;
 
 // How a car drives, measured on a flat straight road: what a shop's stat bars stand for.
 struct CarFigures {
@@ -196,6 +197,12 @@ public:
     float reversing_timer = 0;
 
     void physics_step() override;
+
+private:
+    // Found once and kept while they live: a hundred cars would otherwise search their
+    // components for them on every step.
+    Ref<CarController> car_;
+    Ref<NavMeshAgent> agent_;
 };
 
 // The sound of a car, on the car's object or a child of it: a looping engine note whose pitch

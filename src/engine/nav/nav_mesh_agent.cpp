@@ -3,6 +3,8 @@
 
 namespace eng {
 
+NavSystem* NavMeshAgent::system() const { return system_ ? system_ : NavSystem::find(world()); }
+
 void NavMeshAgent::on_enabled() { NavSystem::ensure(world()).add_agent(*this); }
 
 void NavMeshAgent::on_disabled() {
@@ -17,27 +19,27 @@ void NavMeshAgent::reset_path() {
 }
 
 bool NavMeshAgent::has_path() const {
-    auto* s = NavSystem::find(world());
+    auto* s = system();
     return s && s->has_path(*this);
 }
 
 float NavMeshAgent::remaining_distance() const {
-    auto* s = NavSystem::find(world());
+    auto* s = system();
     return s ? s->remaining_distance(*this) : 0.0f;
 }
 
 bool NavMeshAgent::is_on_navmesh() const {
-    auto* s = NavSystem::find(world());
+    auto* s = system();
     return s && s->on_navmesh(*this);
 }
 
 vec3 NavMeshAgent::velocity() const {
-    auto* s = NavSystem::find(world());
+    auto* s = system();
     return s ? s->velocity(*this) : vec3(0);
 }
 
 vec3 NavMeshAgent::steering_target() const {
-    auto* s = NavSystem::find(world());
+    auto* s = system();
     return s ? s->steering_target(*this) : transform().position();
 }
 

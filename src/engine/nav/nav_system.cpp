@@ -46,7 +46,11 @@ vec3 from_raw(const float* p) { return {p[0], p[1], p[2]}; }
 
 NavSystem::NavSystem(World& world, NavBakeSettings settings) : world_(world), settings_(settings) {}
 
-NavSystem::~NavSystem() { release_mesh(); }
+NavSystem::~NavSystem() {
+    release_mesh();
+    for (auto& e : entries_)
+        if (!e.alive.expired()) e.agent->system_ = nullptr;
+}
 
 NavSystem& NavSystem::ensure(World& world) {
     if (auto* s = world.system<NavSystem>()) return *s;
@@ -235,6 +239,7 @@ void NavSystem::add_agent(NavMeshAgent& agent) {
     Entry e;
     e.alive = agent.weak_from_this();
     e.agent = &agent;
+    agent.system_ = this;
     entries_.push_back(e);
     place(entries_.back());
 }
@@ -244,6 +249,7 @@ void NavSystem::remove_agent(NavMeshAgent& agent) {
         if (it->agent == &agent) {
             if (crowd_ && agent.crowd_index_ >= 0) crowd_->removeAgent(agent.crowd_index_);
             agent.crowd_index_ = -1;
+            agent.system_ = nullptr;
             entries_.erase(it);
             return;
         }

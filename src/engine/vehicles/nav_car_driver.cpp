@@ -39,8 +39,10 @@ float heading_error(vec3 from, vec3 to) {
 }  // namespace
 
 void NavCarDriver::physics_step() {
-    CarController* car = vehicles::car_of(game_object());
-    auto* agent = game_object().get_component<NavMeshAgent>();
+    if (!car_) car_ = vehicles::car_of(game_object());
+    if (!agent_) agent_ = game_object().get_component<NavMeshAgent>();
+    CarController* car = car_.get();
+    NavMeshAgent* agent = agent_.get();
     if (!car || !agent) return;
     const float dt = world().fixed_delta_time();
     const vec3 at = transform().position();
@@ -62,7 +64,8 @@ void NavCarDriver::physics_step() {
     aim.y = 0;
     aim = glm::length(aim) > 1e-3f ? glm::normalize(aim) : transform().forward();
     // The crowd's velocity already bends round other agents; lean on it when it says something.
-    const vec3 crowd(agent->velocity().x, 0, agent->velocity().z);
+    const vec3 crowd_velocity = agent->velocity();
+    const vec3 crowd(crowd_velocity.x, 0, crowd_velocity.z);
     if (glm::length(crowd) > 0.5f) aim = aim + glm::normalize(crowd);
     const float error = heading_error(transform().forward(), aim);
 
