@@ -8,6 +8,11 @@ option(TR_PCH "Precompile the common headers of each layer" ON)
 if(TR_PCH)
   # A header that cannot be used (flags that differ) is said, not silently parsed again.
   add_compile_options(-Winvalid-pch)
+  # Clang writes the headers' modification times into its precompiled header, which ccache cannot
+  # reproduce; without them a cached header and the files built on it hit again.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  endif()
   # GCC 12 loses the system-header mark of code read from a precompiled header, so its known
   # false bounds reports from inlined std::string copies, hidden without one, show up in
   # optimised files; the sanitizer build still catches real out-of-bounds accesses.

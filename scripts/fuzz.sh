@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer) into
-# build-fuzz/ and runs each one: `scripts/fuzz.sh 600` runs every target for 600 seconds,
+# Builds the libFuzzer targets in the sanitizer build (build-sanitize/, or $FUZZ_BUILD_DIR: clang,
+# AddressSanitizer + UndefinedBehaviorSanitizer, see build.sh; the test command has built them by
+# then) and runs each one: `scripts/fuzz.sh 600` runs every target for 600 seconds,
 # FUZZ_RUNS=N runs each for exactly N inputs from a fresh corpus and a fixed seed (the test command
 # does that). Seeds are the shipped assets and the scenario scripts; what a long run finds is kept
-# in build-fuzz/corpus/, crashing inputs in build-fuzz/artifacts/. Prints the inputs tried per target.
-# Each target's input limit (-max_len) is its largest seed rounded up to whole 64 KiB, so the big
-# shipped scenes are fuzzed whole, with room to grow; `scripts/fuzz.sh --print-limits` prints
-# "TARGET MAX_LEN LARGEST_SEED_BYTES" per target and builds nothing.
+# in build-sanitize/corpus/, crashing inputs in build-sanitize/artifacts/. Prints the inputs tried
+# per target. Each target's input limit (-max_len) is its largest seed rounded up to whole 64 KiB,
+# so the big shipped scenes are fuzzed whole, with room to grow; `scripts/fuzz.sh --print-limits`
+# prints "TARGET MAX_LEN LARGEST_SEED_BYTES" per target and builds nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+build=${FUZZ_BUILD_DIR:-$root/build-sanitize}
 print_limits=0
 if [ "${1:-}" = "--print-limits" ]; then
   print_limits=1
@@ -17,7 +18,6 @@ if [ "${1:-}" = "--print-limits" ]; then
 fi
 seconds=${1:-60}
 runs=${FUZZ_RUNS:-}
-jobs=$(nproc 2>/dev/null || echo 2)
 targets=(fuzz_scene fuzz_template fuzz_material fuzz_settings fuzz_scenario)
 
 # Flat seed folders, made again each time from the files in the tree.
@@ -62,10 +62,7 @@ if [ "$print_limits" = 1 ]; then
   exit 0
 fi
 
-flags="-O1 -g -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTR_FUZZ=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+SANITIZE=1 BUILD_DIR="$build" bash "$root/scripts/build.sh" --target "${targets[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (unit tests, scenario scripts, the asset check) twice: on
 # the normal build, then on an AddressSanitizer + UndefinedBehaviorSanitizer build, which turns a
-# use of freed memory or an overflow into a failing test; then each fuzz target for a fixed number of
-# inputs (FUZZ_RUNS, default 2000; scripts/fuzz.sh). QUICK=1 runs the normal build only;
+# use of freed memory or an overflow into a failing test; then each fuzz target, built in that same
+# sanitizer build, for a fixed number of inputs (FUZZ_RUNS, default 2000; scripts/fuzz.sh). Each
+# stage prints the minutes it took. QUICK=1 runs the normal build only;
 # TR_ARM64_SMOKE=1 adds the arm64 cross-build's smoke under qemu after the normal build's tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,9 +12,17 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # headless, the window's drawing and frame grabs) run instead of skipping.
 bash "$root/scripts/install-deps.sh" xvfb xauth libgl1-mesa-dri
 
-bash "$root/scripts/build.sh"
+timed() {  # timed WHAT COMMAND...: runs the command and says how long it took
+  local what=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "== $what took $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+}
+sanitize_dir=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
+
+timed "the normal build" bash "$root/scripts/build.sh"
 # The normal build's suite runs on a virtual display, so the window's own tests draw rather than skip.
-(cd "${BUILD_DIR:-$root/build}" && xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j "$jobs")
+timed "the normal build's tests" bash -c "cd '${BUILD_DIR:-$root/build}' && xvfb-run -a -s '-screen 0 1280x720x24' ctest --output-on-failure -j $jobs"
 
 # The arm64 cross-build's smoke under qemu (scripts/cross_smoke.sh). It cross-builds the game, which
 # on two cores takes longer than the CI's budget leaves, so it runs only when asked for.
@@ -24,9 +33,11 @@ fi
 
 if [ "${QUICK:-0}" != 1 ]; then
   echo "== the same tests on the sanitizer build"
-  SANITIZE=1 BUILD_DIR="${SANITIZE_BUILD_DIR:-$root/build-sanitize}" bash "$root/scripts/build.sh"
-  (cd "${SANITIZE_BUILD_DIR:-$root/build-sanitize}" && ctest --output-on-failure -j "$jobs")
+  timed "the sanitizer build" env SANITIZE=1 BUILD_DIR="$sanitize_dir" bash "$root/scripts/build.sh"
+  # Less the checks of the sources alone and the two picture comparisons (labels in
+  # tests/CMakeLists.txt), which the normal build's run has made.
+  timed "the sanitizer build's tests" bash -c "cd '$sanitize_dir' && ctest --output-on-failure -j $jobs -LE '^(sources|pictures)\$'"
 
   echo "== the fuzz targets, a fixed number of inputs each"
-  FUZZ_RUNS="${FUZZ_RUNS:-2000}" bash "$root/scripts/fuzz.sh"
+  timed "the fuzz runs" env FUZZ_RUNS="${FUZZ_RUNS:-2000}" FUZZ_BUILD_DIR="$sanitize_dir" bash "$root/scripts/fuzz.sh"
 fi

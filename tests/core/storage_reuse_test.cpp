@@ -7,6 +7,18 @@
 #include <string>
 #include <vector>
 
+// GCC names AddressSanitizer with a macro, clang 14 only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define TR_STORAGE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TR_STORAGE_TEST_ASAN 1
+#endif
+#endif
+#if defined(TR_STORAGE_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "platform/pool_allocator.hpp"
 #include "platform/registration.hpp"
 #include "platform/world.hpp"
@@ -111,6 +123,25 @@ TEST(StorageReuse, PooledContainersHoldTheirValuesAcrossEverySizeAndPastTheLarge
     values.shrink_to_fit();
     names.clear();
     EXPECT_TRUE(values.empty());
+}
+
+TEST(StorageReuse, AFreedBlockIsPoisonedUntilItIsHandedOutAgainOnSanitizerBuilds) {
+#if defined(TR_STORAGE_TEST_ASAN)
+    // Sizes across the lists: the smallest, one between, the largest the pool serves.
+    for (std::size_t bytes : {std::size_t{1}, std::size_t{100}, eng::detail::pooled_block_limit}) {
+        SCOPED_TRACE(bytes);
+        void* block = eng::detail::pool_allocate(bytes);
+        EXPECT_EQ(__asan_region_is_poisoned(block, bytes), nullptr);
+        eng::detail::pool_deallocate(block, bytes);
+        EXPECT_TRUE(__asan_address_is_poisoned(block)) << "a use after destruction would go unseen";
+        void* again = eng::detail::pool_allocate(bytes);
+        EXPECT_EQ(again, block) << "the freed block serves the next request of its size";
+        EXPECT_EQ(__asan_region_is_poisoned(again, bytes), nullptr);
+        eng::detail::pool_deallocate(again, bytes);
+    }
+#else
+    GTEST_SKIP() << "only a sanitizer build poisons freed blocks";
+#endif
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(CarShopPalette, RecoloursOnlyTheCarOnShowAndIsGoneAfterComingBack) {
     EXPECT_EQ(red_body.color(), red_before);
     EXPECT_FALSE(red_body.has_own_material());
     // Other users of the blue paint keep it.
-    EXPECT_EQ(blue_body.shared_material()->color, eng::Color(0.12f, 0.3f, 0.85f, 1));
+    EXPECT_EQ(blue_body.shared_material()->color, (eng::Color{0.12f, 0.3f, 0.85f, 1}));
 
     world().load_scene("MainMenu");
     frames(1);

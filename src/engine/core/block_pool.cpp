@@ -9,7 +9,16 @@
 
 #include "platform/pool_allocator.hpp"
 
+// GCC says AddressSanitizer with a macro, clang 14 only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define TR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TR_ASAN 1
+#endif
+#endif
+
+#if defined(TR_ASAN)
 #include <sanitizer/asan_interface.h>
 #define TR_POISON(p, n) __asan_poison_memory_region((p), (n))
 #define TR_UNPOISON(p, n) __asan_unpoison_memory_region((p), (n))
