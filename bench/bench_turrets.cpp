@@ -10,7 +10,7 @@
 // shared target list per step, the enemies' positions copied once into a flat array, then for
 // each turret a squared-distance test over that array with the same tie rule (the last enemy in
 // range in list order wins; none in range keeps the previous choice) and no allocation. The
-// enemies move by hand between samples, so every sample pays the turrets' grid rebuild; both
+// enemies move by hand between samples, so every sample pays the turrets' grid update; both
 // must choose the same enemy for every turret, or the benchmark fails. Target: the search at
 // most a twentieth of the scan.
 #include <benchmark/benchmark.h>
@@ -248,7 +248,7 @@ void BM_TurretSearchAgainstPlainScan(benchmark::State& state) {
     };
     auto turrets_search = [&] {
         for (ShootController* s : turrets) {
-            s->targets = s->world().tagged("Enemy");
+            s->refresh_targets();
             s->CheckEnemyDistance();
         }
     };

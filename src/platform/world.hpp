@@ -29,11 +29,12 @@ struct TagEntry {
     bool dirty = true;
     std::shared_ptr<const TaggedObjects> current;
     // The members' positions by their index in `current`: a member at the root writes its own
-    // as it moves; one under a moving parent is listed in `unread` and read back at the next
-    // grid rebuild. So the grid reads one flat array instead of every member's transform.
+    // as it moves; one under a moving parent is read back at the next grid update. Every member
+    // that moved since that update is listed once in `changed`, so the grid revisits only them.
     std::vector<vec3> positions;
-    std::vector<int> unread;
-    std::vector<unsigned char> is_unread;
+    std::vector<int> changed;
+    enum Change : unsigned char { unchanged = 0, position_written = 1, read_back = 2 };
+    std::vector<unsigned char> change;  // by index, what the next update must do
 };
 }  // namespace detail
 
@@ -54,8 +55,14 @@ public:
 
     // The greatest index whose object lies within `radius` of `center` (distance <= radius, as
     // math::distance measures it), or -1. While this is the world's current list it answers from
-    // a grid rebuilt only after a member moved; otherwise it scans every entry.
-    int last_within(vec3 center, float radius) const;
+    // a grid kept up to date with the members that moved; otherwise it scans every entry.
+    // `hint` is an index the caller expects to be in range (its last answer): one that is lets
+    // the search pass over everything before it. Any value gives the same answer.
+    int last_within(vec3 center, float radius, int hint = -1) const;
+
+    TaggedObjects(const TaggedObjects&) = delete;
+    TaggedObjects& operator=(const TaggedObjects&) = delete;
+    ~TaggedObjects();
 
 private:
     friend class World;
@@ -64,24 +71,11 @@ private:
     std::shared_ptr<detail::TagEntry> entry_;
     std::uint64_t generation_ = 0;
 
-    // Lazily built grid over x and z of the members' positions.
-    struct Grid {
-        // One member where a search reads it: its position beside its index in the list.
-        struct Slot {
-            vec3 position;
-            int index;
-        };
-        std::uint64_t moves = ~0ull;
-        float min_x = 0, min_z = 0, cell = 1, inverse_cell = 1;
-        int nx = 0, nz = 0;
-        std::vector<int> starts;   // nx * nz + 1 offsets into `members`
-        std::vector<Slot> members;  // ascending index within each cell
-        std::vector<int> cell_of;  // scratch of the rebuild, kept for its storage
-        float limit_radius = -1, limit = 0;  // the last radius searched and its squared limit
-    };
-    mutable Grid grid_;
+    struct Grid;  // over x and z of the members' positions, made at the first search
+    mutable std::unique_ptr<Grid> grid_;
     bool is_current() const;
     void build_grid(float radius) const;
+    bool update_grid() const;
     int scan(vec3 center, float radius) const;
 };
 using TaggedList = std::shared_ptr<const TaggedObjects>;
@@ -180,6 +174,9 @@ public:
     // The same search as find_all_with_tag, shared: the list stays the same object until the
     // tagged set changes.
     TaggedList tagged(std::string_view tag) const;
+    // Points `list` at that same shared list, leaving it untouched (no reference counted) when it
+    // already holds it: for searches that run every step.
+    void keep_tagged(TaggedList& list, std::string_view tag) const;
     // Every object that has carried a damage receiver and may lie within `radius` of `centre`
     // (all that do, perhaps a few a little beyond it), active or not, in creation order, into
     // `out`. Answered from a grid over x and z that follows the objects as they move, so a
@@ -296,6 +293,8 @@ private:
     friend class Transform;
     friend struct WorldAccess;
     friend struct detail::SequencePromise;
+
+    const TaggedList& current_tagged(std::string_view tag) const;
 
     std::unique_ptr<Impl> impl_;
     std::vector<std::shared_ptr<GameObject>> objects_;

@@ -1,5 +1,6 @@
 // Target choice, the distance and angle test, aiming, the return to rest, the target-lost
 // sequence and the disable routine of the turret, in a world with real physics.
+#include <climits>
 #include <cmath>
 
 #include "combat_fixture.hpp"
@@ -231,6 +232,87 @@ TEST_F(TurretTargeting, SharedTagSearchAnswersAsAFullScan) {
         if (round % 7 == 2) world->destroy(*enemies[static_cast<std::size_t>(round + 200)]);
         if (round % 4 == 3) object("Late" + std::to_string(round), vec3(static_cast<float>(round), 0, 0), "Enemy");
         steps();
+    }
+}
+
+// The search answers as a full scan would while members jump across many cells at once, leave
+// the grid's bounds far behind and come back, sit at positions that are not numbers, ride a
+// parent that jumps, and few or nearly all of them move in a step; and whatever index it is
+// handed to try first, in range or not, inside the list or not.
+TEST_F(TurretTargeting, SharedTagSearchFollowsLongMovesAndTakesAnyHint) {
+    std::vector<eng::GameObject*> enemies;
+    for (int i = 0; i < 200; ++i)
+        enemies.push_back(&object("E" + std::to_string(i), vec3(static_cast<float>(i % 20) * 50, 0, static_cast<float>(i / 20) * 100), "Enemy"));
+    auto& carrier = object("Carrier", vec3(400, 0, 400), "Untagged");
+    for (int i = 0; i < 20; ++i) {
+        auto& rider = object("Rider" + std::to_string(i), vec3(0), "Enemy");
+        rider.transform().set_parent(&carrier.transform(), false);
+        rider.transform().set_local_position(vec3(static_cast<float>(i % 5) * 4, 0, static_cast<float>(i / 5) * 4));
+    }
+    const eng::TaggedList list = world->tagged("Enemy");
+    const std::vector<eng::GameObject*> literal = world->find_all_with_tag("Enemy");
+    ASSERT_EQ(list->size(), literal.size());
+    const int size = static_cast<int>(literal.size());
+    eng::random::seed(5);
+    auto anywhere = [] { return vec3(eng::random::range(-100.0f, 1100.0f), 0, eng::random::range(-100.0f, 1100.0f)); };
+    for (int round = 0; round < 80; ++round) {
+        if (round % 2 == 0) {
+            // Nearly all move, most of them a long way.
+            for (auto* e : enemies) e->transform().set_position(anywhere());
+        } else {
+            for (int k = 0; k < 3; ++k) enemies[static_cast<std::size_t>(eng::random::range(0, 200))]->transform().set_position(anywhere());
+        }
+        // One far outside the rest, then back among them; one that is not a number for a while.
+        enemies[7]->transform().set_position(round % 4 == 1 ? vec3(1e5f, 0, -1e5f) : anywhere());
+        enemies[150]->transform().set_position(round % 10 < 3 ? vec3(NAN, 0, NAN) : anywhere());
+        enemies[151]->transform().set_position(round % 10 == 4 ? vec3(INFINITY, 0, 5) : anywhere());
+        carrier.transform().set_position(round % 3 == 0 ? anywhere() : vec3(-5000, 0, 300));
+        for (int probe = 0; probe < 40; ++probe) {
+            const vec3 at = anywhere();
+            // Now and then a reach far past the grid's cells, which makes it over.
+            const float radius = probe % 13 == 0 ? 3000.0f : eng::random::range(0.0f, 150.0f);
+            int expected = -1, first = -1;
+            for (int i = 0; i < size; ++i)
+                if (eng::math::distance(at, literal[static_cast<std::size_t>(i)]->transform().position()) <= radius) {
+                    expected = i;
+                    if (first < 0) first = i;
+                }
+            const int hints[] = {-1, expected, first, eng::random::range(0, size), size, INT_MAX, -7};
+            for (int hint : hints)
+                ASSERT_EQ(list->last_within(at, radius, hint), expected) << "round " << round << ", probe " << probe << ", hint " << hint;
+        }
+    }
+}
+
+// A turret tries its last target first: a later entry that comes into range still takes over,
+// and when that one leaves, the earlier one in range is chosen again.
+TEST_F(TurretTargeting, AHeldTargetGivesWayToALaterEntryAndComesBackAfterIt) {
+    auto t = turret(vec3(0), true);
+    t.shooter->FiringSpeed = 1000;
+    // Enough members for the grid; all far out of range but two.
+    for (int i = 0; i < 40; ++i) target("Far" + std::to_string(i), vec3(500 + static_cast<float>(i) * 10, 0, 500), "Enemy");
+    auto& early = target("Early", vec3(0, 0, 30), "Enemy");
+    for (int i = 0; i < 10; ++i) target("Farther" + std::to_string(i), vec3(-600, 0, static_cast<float>(i) * 10), "Enemy");
+    auto& late = target("Late", vec3(0, 0, 400), "Enemy");
+    struct Step {
+        const char* what;
+        vec3 early_at, late_at;
+        eng::GameObject* chosen;
+    };
+    const Step sequence[] = {
+        {"only the early one in range", vec3(0, 0, 30), vec3(0, 0, 400), &early},
+        {"the late one comes into range", vec3(0, 0, 30), vec3(5, 0, 60), &late},
+        {"the late one leaves again", vec3(0, 0, 30), vec3(0, 0, 400), &early},
+        {"both out of range: the last choice holds", vec3(0, 0, 300), vec3(0, 0, 400), &early},
+        {"the late one alone comes back", vec3(0, 0, 300), vec3(0, 0, 90), &late},
+        {"the early one joins it", vec3(0, 0, 20), vec3(0, 0, 90), &late},
+    };
+    for (const Step& s : sequence) {
+        SCOPED_TRACE(s.what);
+        early.transform().set_position(s.early_at);
+        late.transform().set_position(s.late_at);
+        steps();
+        EXPECT_EQ(t.shooter->currentTarget.get(), s.chosen);
     }
 }
 

@@ -23,11 +23,13 @@ void Transform::touch() {
         const int i = owner_.tag_index_;
         if (i >= 0 && static_cast<std::size_t>(i) < entry->positions.size()) {
             const auto at = static_cast<std::size_t>(i);
-            if (!parent_)
+            unsigned char& change = entry->change[at];
+            if (change == detail::TagEntry::unchanged) entry->changed.push_back(i);
+            if (!parent_) {
                 entry->positions[at] = local_position_;
-            else if (!entry->is_unread[at]) {
-                entry->is_unread[at] = 1;
-                entry->unread.push_back(i);
+                if (change == detail::TagEntry::unchanged) change = detail::TagEntry::position_written;
+            } else {
+                change = detail::TagEntry::read_back;
             }
         }
     }

@@ -1,6 +1,8 @@
 // Shared tag searches: one immutable list per searched tag, rebuilt only when an object with that
 // tag is created, switched on or off, re-tagged or destroyed, and a grid over its members'
-// positions that answers "the last entry within range" without a full scan.
+// positions that answers "the last entry within range" without a full scan. The grid follows the
+// members that moved since its last use, each to its new cell, and is made again only when one
+// leaves its bounds or a search reaches much further than its cells.
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,12 @@ float squared_limit(float radius) {
     while (std::sqrt(std::nextafter(limit, INFINITY)) <= radius) limit = std::nextafter(limit, INFINITY);
     return limit;
 }
+
+// A cell coordinate held to 0..count-1; one that is not a number counts as 0.
+int clamped_cell(float at, int count) {
+    if (!(at >= 0)) return 0;
+    return at < static_cast<float>(count) ? std::min(static_cast<int>(at), count - 1) : count - 1;
+}
 }  // namespace
 
 void World::Impl::tag_set_changed(GameObject& object) {
@@ -32,7 +40,14 @@ void GameObject::set_tag(std::string tag) {
     World::Impl::tag_set_changed(*this);
 }
 
-TaggedList World::tagged(std::string_view tag) const {
+TaggedList World::tagged(std::string_view tag) const { return current_tagged(tag); }
+
+void World::keep_tagged(TaggedList& list, std::string_view tag) const {
+    const TaggedList& current = current_tagged(tag);
+    if (list != current) list = current;
+}
+
+const TaggedList& World::current_tagged(std::string_view tag) const {
     if (detail::TagEntry* last = impl_->last_searched; last && !last->dirty && last->current && last->tag == tag)
         return last->current;
     auto& entries = impl_->tag_entries;
@@ -60,8 +75,8 @@ TaggedList World::tagged(std::string_view tag) const {
                 list->raw_.push_back(o.get());
                 entry.positions.push_back(o->transform().position());
             }
-        entry.unread.clear();
-        entry.is_unread.assign(entry.positions.size(), 0);
+        entry.changed.clear();
+        entry.change.assign(entry.positions.size(), detail::TagEntry::unchanged);
         ++entry.generation;
         list->entry_ = it->second;
         list->generation_ = entry.generation;
@@ -71,7 +86,38 @@ TaggedList World::tagged(std::string_view tag) const {
     return entry.current;
 }
 
+// Cells over x and z; each lists its members' indexes in ascending order. Positions stay in the
+// entry's flat array, so a member that moves within its cell changes nothing here.
+struct TaggedObjects::Grid {
+    std::uint64_t moves = 0;  // the entry's count of moves the cells have followed
+    float min_x = 0, min_z = 0, cell = 1, inverse_cell = 1;
+    int nx = 0, nz = 0;
+    std::vector<std::vector<int>> cells;  // nx * nz, row by row along z
+    std::vector<int> cell_of;             // by index
+    std::vector<int> next_cell;           // scratch of an update, kept for its storage
+    float limit_radius = -1, limit = 0;   // the last radius searched and its squared limit
+
+    // The cell a position falls in, or -1 past the bounds (which a rebuild left one cell wide
+    // around every member, so a member moving on rarely crosses them).
+    // Without branches, so a pass over every member runs straight through.
+    int cell_at(vec3 p) const {
+        const float fx = (p.x - min_x) * inverse_cell, fz = (p.z - min_z) * inverse_cell;
+        const bool inside = (fx >= 0) & (fx < static_cast<float>(nx)) & (fz >= 0) & (fz < static_cast<float>(nz));
+        const int cx = static_cast<int>(inside ? fx : 0.0f), cz = static_cast<int>(inside ? fz : 0.0f);
+        return inside ? cz * nx + cx : -1;
+    }
+    // Moves member `index` from its cell to cell `to`, keeping both in ascending order.
+    void move(int index, int to) {
+        auto& from_cell = cells[static_cast<std::size_t>(cell_of[static_cast<std::size_t>(index)])];
+        from_cell.erase(std::lower_bound(from_cell.begin(), from_cell.end(), index));
+        auto& to_cell = cells[static_cast<std::size_t>(to)];
+        to_cell.insert(std::lower_bound(to_cell.begin(), to_cell.end(), index), index);
+        cell_of[static_cast<std::size_t>(index)] = to;
+    }
+};
+
 TaggedObjects::TaggedObjects(std::vector<ObjectRef> objects) : refs_(std::move(objects)) {}
+TaggedObjects::~TaggedObjects() = default;
 
 bool TaggedObjects::is_current() const {
     return entry_ && !entry_->dirty && entry_->generation == generation_;
@@ -86,14 +132,15 @@ int TaggedObjects::scan(vec3 center, float radius) const {
 }
 
 void TaggedObjects::build_grid(float radius) const {
-    Grid& g = grid_;
+    if (!grid_) grid_ = std::make_unique<Grid>();
+    Grid& g = *grid_;
     detail::TagEntry& entry = *entry_;
-    for (int unread : entry.unread) {
-        const auto i = static_cast<std::size_t>(unread);
-        entry.positions[i] = raw_[i]->transform().position();
-        entry.is_unread[i] = 0;
+    for (int changed : entry.changed) {
+        const auto i = static_cast<std::size_t>(changed);
+        if (entry.change[i] == detail::TagEntry::read_back) entry.positions[i] = raw_[i]->transform().position();
+        entry.change[i] = detail::TagEntry::unchanged;
     }
-    entry.unread.clear();
+    entry.changed.clear();
     const std::vector<vec3>& positions = entry.positions;
     const std::size_t n = positions.size();
     float min_x = INFINITY, max_x = -INFINITY, min_z = INFINITY, max_z = -INFINITY;
@@ -103,33 +150,78 @@ void TaggedObjects::build_grid(float radius) const {
     }
     constexpr int max_cells_per_axis = 256;
     const float extent = std::max(max_x - min_x, max_z - min_z);
-    g.cell = std::max({radius, extent / max_cells_per_axis, 1.0f});
+    // Room for the members' extent and a spare cell on either side.
+    g.cell = std::max({2 * radius, extent / (max_cells_per_axis - 3), 1.0f});
     g.inverse_cell = 1.0f / g.cell;
-    g.min_x = min_x, g.min_z = min_z;
-    g.nx = std::clamp(static_cast<int>((max_x - min_x) * g.inverse_cell) + 1, 1, max_cells_per_axis);
-    g.nz = std::clamp(static_cast<int>((max_z - min_z) * g.inverse_cell) + 1, 1, max_cells_per_axis);
+    g.min_x = min_x - g.cell, g.min_z = min_z - g.cell;
+    g.nx = std::clamp(static_cast<int>((max_x - min_x) * g.inverse_cell) + 3, 1, max_cells_per_axis);
+    g.nz = std::clamp(static_cast<int>((max_z - min_z) * g.inverse_cell) + 3, 1, max_cells_per_axis);
     const auto cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
-    std::vector<int>& cell_of = g.cell_of;
-    cell_of.resize(n);
-    g.starts.assign(cells + 1, 0);
+    // Emptied, not freed: cells keep their storage from one rebuild to the next.
+    if (g.cells.size() > cells) g.cells.resize(cells);
+    for (auto& c : g.cells) c.clear();
+    g.cells.resize(cells);
+    g.cell_of.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const int cx = std::clamp(static_cast<int>((positions[i].x - g.min_x) * g.inverse_cell), 0, g.nx - 1);
-        const int cz = std::clamp(static_cast<int>((positions[i].z - g.min_z) * g.inverse_cell), 0, g.nz - 1);
-        cell_of[i] = cz * g.nx + cx;
-        ++g.starts[static_cast<std::size_t>(cell_of[i]) + 1];
+        // A member the bounds cannot hold (a position that is not finite) goes to an edge cell.
+        int c = g.cell_at(positions[i]);
+        if (c < 0)
+            c = clamped_cell((positions[i].z - g.min_z) * g.inverse_cell, g.nz) * g.nx +
+                clamped_cell((positions[i].x - g.min_x) * g.inverse_cell, g.nx);
+        g.cell_of[i] = c;
+        g.cells[static_cast<std::size_t>(c)].push_back(static_cast<int>(i));
     }
-    for (std::size_t c = 0; c < cells; ++c) g.starts[c + 1] += g.starts[c];
-    // Filled back to front from each cell's end, so `starts` ends up holding the cells' starts.
-    g.members.resize(n);
-    for (std::size_t c = 0; c < cells; ++c) g.starts[c] = g.starts[c + 1];
-    for (std::size_t i = n; i-- > 0;) {
-        const auto c = static_cast<std::size_t>(cell_of[i]);
-        g.members[static_cast<std::size_t>(--g.starts[c])] = {positions[i], static_cast<int>(i)};
-    }
-    g.moves = entry_->moves;
+    g.moves = entry.moves;
 }
 
-int TaggedObjects::last_within(vec3 center, float radius) const {
+bool TaggedObjects::update_grid() const {
+    Grid& g = *grid_;
+    detail::TagEntry& entry = *entry_;
+    const std::vector<vec3>& positions = entry.positions;
+    const bool most_moved = entry.changed.size() * 4 > positions.size();
+    if (most_moved) {
+        // Straight through the marks rather than by the list's indexes.
+        for (std::size_t i = 0; i < entry.change.size(); ++i)
+            if (entry.change[i] == detail::TagEntry::read_back) entry.positions[i] = raw_[i]->transform().position();
+        std::fill(entry.change.begin(), entry.change.end(), detail::TagEntry::unchanged);
+    } else {
+        for (int changed : entry.changed) {
+            const auto i = static_cast<std::size_t>(changed);
+            if (entry.change[i] == detail::TagEntry::read_back) entry.positions[i] = raw_[i]->transform().position();
+            entry.change[i] = detail::TagEntry::unchanged;
+        }
+    }
+    bool within_bounds = true;
+    auto follow = [&](std::size_t i) {
+        const int to = g.cell_at(positions[i]);
+        if (to == g.cell_of[i]) return;
+        if (to < 0)
+            within_bounds = false;
+        else
+            g.move(static_cast<int>(i), to);
+    };
+    // When most members moved, one pass in order over all of them reads memory straight through
+    // and finds their cells first, then moves the few that crossed into another.
+    if (most_moved) {
+        const std::size_t n = positions.size();
+        g.next_cell.resize(n);
+        int* next = g.next_cell.data();
+        for (std::size_t i = 0; i < n; ++i) next[i] = g.cell_at(positions[i]);
+        for (std::size_t i = 0; i < n && within_bounds; ++i)
+            if (next[i] != g.cell_of[i]) {
+                if (next[i] < 0)
+                    within_bounds = false;
+                else
+                    g.move(static_cast<int>(i), next[i]);
+            }
+    } else
+        for (std::size_t k = 0; k < entry.changed.size() && within_bounds; ++k) follow(static_cast<std::size_t>(entry.changed[k]));
+    entry.changed.clear();
+    g.moves = entry.moves;
+    return within_bounds;
+}
+
+int TaggedObjects::last_within(vec3 center, float radius, int hint) const {
     if (refs_.empty() || !(radius >= 0)) return -1;
     if (!is_current()) return scan(center, radius);
     // A list too short for a grid to pay is scanned through its raw pointers (all alive: a
@@ -140,44 +232,50 @@ int TaggedObjects::last_within(vec3 center, float radius) const {
             if (math::distance(center, raw_[i]->transform().position()) <= radius) best = static_cast<int>(i);
         return best;
     }
-    if (grid_.moves != entry_->moves || radius > grid_.cell * 4) build_grid(radius);
-    Grid& g = grid_;
+    if (!grid_ || radius > grid_->cell * 4)
+        build_grid(radius);
+    else if (grid_->moves != entry_->moves && !update_grid())
+        build_grid(radius);
+    Grid& g = *grid_;
     if (g.limit_radius != radius) {
         g.limit_radius = radius;
         g.limit = squared_limit(radius);
     }
     const float limit = g.limit;
+    const std::vector<vec3>& positions = entry_->positions;
+    int best = -1;
+    if (hint >= 0 && static_cast<std::size_t>(hint) < positions.size()) {
+        const vec3 d = positions[static_cast<std::size_t>(hint)] - center;
+        if (glm::dot(d, d) <= limit) best = hint;
+    }
     // A margin keeps every entry whose distance rounds to within the radius inside the cells read.
     const float reach = radius * 1.001f + 1e-3f;
-    auto cell_x = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - g.min_x) * g.inverse_cell)), 0, g.nx - 1); };
-    auto cell_z = [&](float z) { return std::clamp(static_cast<int>(std::floor((z - g.min_z) * g.inverse_cell)), 0, g.nz - 1); };
+    auto cell_x = [&](float x) { return clamped_cell((x - g.min_x) * g.inverse_cell, g.nx); };
+    auto cell_z = [&](float z) { return clamped_cell((z - g.min_z) * g.inverse_cell, g.nz); };
     const int x0 = cell_x(center.x - reach), x1 = cell_x(center.x + reach);
     const int z0 = cell_z(center.z - reach), z1 = cell_z(center.z + reach);
     const float reach_squared = reach * reach;
-    int best = -1;
     for (int cz = z0; cz <= z1; ++cz) {
         // How far the centre lies from this row of cells along z (0 inside it).
         const float row_low = g.min_z + static_cast<float>(cz) * g.cell;
         const float dz = std::max({row_low - center.z, center.z - (row_low + g.cell), 0.0f});
-        const int* row = g.starts.data() + cz * g.nx;
+        const std::vector<int>* row = g.cells.data() + static_cast<std::ptrdiff_t>(cz) * g.nx;
         for (int cx = x0; cx <= x1; ++cx) {
-            const int first = row[cx], end = row[cx + 1];
+            const std::vector<int>& members = row[cx];
             // A cell whose greatest index cannot beat the best so far, or that lies out of reach
-            // (the corners of the square read), holds no answer. The edge cells are open on
-            // their far side (members past the bounds are clamped in), so only inner ones are cut.
-            if (first == end || g.members[static_cast<std::size_t>(end - 1)].index <= best) continue;
+            // (the corners of the square read), holds no answer. The edge cells may hold members
+            // past the bounds, so only inner ones are cut by distance.
+            if (members.empty() || members.back() <= best) continue;
             if (cx > 0 && cx < g.nx - 1 && cz > 0 && cz < g.nz - 1) {
                 const float column_low = g.min_x + static_cast<float>(cx) * g.cell;
                 const float dx = std::max({column_low - center.x, center.x - (column_low + g.cell), 0.0f});
                 if (dx * dx + dz * dz > reach_squared) continue;
             }
             // Indexes ascend within a cell: read from the back and stop at the first hit.
-            for (int k = end - 1; k >= first; --k) {
-                const Grid::Slot& slot = g.members[static_cast<std::size_t>(k)];
-                if (slot.index <= best) break;
-                const vec3 d = slot.position - center;
+            for (auto index = members.rbegin(); index != members.rend() && *index > best; ++index) {
+                const vec3 d = positions[static_cast<std::size_t>(*index)] - center;
                 if (glm::dot(d, d) <= limit) {
-                    best = slot.index;
+                    best = *index;
                     break;
                 }
             }

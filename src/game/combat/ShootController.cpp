@@ -92,7 +92,7 @@ void ShootController::start() { playerWeaponLauncher = eng::weapons::first_launc
 
 void ShootController::physics_step() {
     if (AutoShootingMode) {
-        targets = world().tagged(IsThisNPC ? "Player" : "Enemy");
+        refresh_targets();
         selectedTarget = CheckEnemyDistance();
         if (eng::GameObject* target = selectedTarget.get()) {
             if (in_reach(target->transform().position())) {
@@ -109,11 +109,14 @@ void ShootController::physics_step() {
     if (isTargeted) StartShoot();
 }
 
+void ShootController::refresh_targets() { world().keep_tagged(targets, IsThisNPC ? "Player" : "Enemy"); }
+
 eng::ObjectRef ShootController::CheckEnemyDistance() {
     // The last entry within range in search order wins, however far it is.
     if (targets) {
-        int last = targets->last_within(transform().position(), rang);
+        const int last = targets->last_within(transform().position(), rang, target_hint_);
         if (last >= 0) {
+            target_hint_ = last;
             // The entry is alive (a search never answers a destroyed one). Keeping the same
             // target again leaves the reference as it is: taking a fresh one locks and counts.
             const eng::ObjectRef& chosen = targets->refs()[static_cast<std::size_t>(last)];

@@ -59,6 +59,8 @@ public:
     void physics_step() override;
     void on_disabled() override;
 
+    // This step's shared list of what the turret looks for ("Player" for an NPC's, else "Enemy").
+    void refresh_targets();
     eng::ObjectRef CheckEnemyDistance();
     void StartShoot();
     void Shooting_Button_Down();
@@ -87,5 +89,6 @@ public:
 private:
     mutable float cos_for_angle_ = -2;  // shootAngle the cached cosine belongs to
     mutable float cos_limit_ = 1;
+    int target_hint_ = -1;  // the last search's answer, tried first by the next one
     void warn_no_damage_receiver(const eng::GameObject& struck) const;
 };
