@@ -36,7 +36,7 @@ public:
 
 // Walks its object over the navigation mesh towards a destination, steering around other
 // agents. The destination is set once; the agent does not follow a target that moves later.
-class NavMeshAgent : public Component {
+class NavMeshAgent final : public Component {
 public:
     float speed = 3.5f;         // world units per second
     float acceleration = 8;     // world units per second squared
@@ -73,6 +73,7 @@ private:
     int crowd_index_ = -1;  // the agent's slot in the crowd while it is on a mesh
     NavSystem* system_ = nullptr;  // the backend that holds it while it is enabled
     NavSystem* system() const;
+    mutable int entry_slot_ = -1;  // where the system last found its entry: tried first
 };
 
 namespace navigation {

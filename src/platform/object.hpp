@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/math.hpp"
@@ -276,8 +277,15 @@ public:
 
     template <class T>
     T* get_component() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+        if constexpr (std::is_final_v<T>) {
+            // No type derives from T: comparing the exact type spares a failing dynamic_cast per
+            // other component (cars look theirs up every step).
+            for (auto& c : components_)
+                if (typeid(*c) == typeid(T) && !c->destroyed()) return static_cast<T*>(c.get());
+        } else {
+            for (auto& c : components_)
+                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+        }
         return nullptr;
     }
     template <class T>

@@ -49,7 +49,7 @@ CarFigures measure(CarController& car);
 CarFigures test_drive(const GameObject& car);
 }  // namespace vehicles
 
-class CarController : public Component {
+class CarController final : public Component {
 public:
     // Written by drivers; the car clamps it and reads it once per physics step.
     DriveInput input;

@@ -36,6 +36,13 @@ struct TagEntry {
     enum Change : unsigned char { unchanged = 0, position_written = 1, read_back = 2 };
     std::vector<unsigned char> change;  // by index, what the next update must do
 };
+// A number of its own for each system type that is looked up, for the world's lookup cache.
+std::size_t next_system_slot();
+template <class T>
+std::size_t system_slot() {
+    static const std::size_t slot = next_system_slot();
+    return slot;
+}
 }  // namespace detail
 
 // The active objects that carry one tag, in creation order, as an immutable list. The world hands
@@ -253,11 +260,19 @@ public:
         systems_.push_back(std::move(system));
         return ref;
     }
+    // The first system of type T, or null. Systems are only ever added, so the answer for each
+    // type is kept until another one is: hot paths ask every step.
     template <class T>
     T* system() const {
+        const std::size_t slot = detail::system_slot<T>();
+        if (slot < found_systems_.size() && found_systems_[slot].systems_then == systems_.size())
+            return static_cast<T*>(found_systems_[slot].found);
+        T* found = nullptr;
         for (auto& s : systems_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(s.get()))) break;
+        if (slot >= found_systems_.size()) found_systems_.resize(slot + 1);
+        found_systems_[slot] = FoundSystem{found, systems_.size()};
+        return found;
     }
     const std::vector<std::unique_ptr<System>>& systems() const { return systems_; }
 
@@ -299,6 +314,11 @@ private:
     std::unique_ptr<Impl> impl_;
     std::vector<std::shared_ptr<GameObject>> objects_;
     std::vector<std::unique_ptr<System>> systems_;
+    struct FoundSystem {
+        void* found = nullptr;  // the T* of its slot's type (T need not derive from System)
+        std::size_t systems_then = ~std::size_t{0};  // how many systems there were when it was found
+    };
+    mutable std::vector<FoundSystem> found_systems_;  // by detail::system_slot
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::string> build_list_;
     bool unloading_scene_ = false;

@@ -40,6 +40,59 @@ TEST(Search, ByTypeLooksPastADisabledFirstComponent) {
     EXPECT_EQ(world.find_object_of_type<Probe>(), &on);
 }
 
+// A type nothing derives from is matched by its exact type: a destroyed or a differently typed
+// component before it is passed over, and a component of a type derived from another is still
+// found as its base.
+TEST(Search, ComponentsByTypeSealedOrNot) {
+    struct Base : eng::Component {};
+    struct Derived final : Base {};
+    struct Sealed final : eng::Component {
+        int n = 0;
+    };
+    eng::World world;
+    auto& o = world.create_object("o");
+    EXPECT_EQ(o.get_component<Sealed>(), nullptr);
+    auto& derived = o.add_component<Derived>();
+    auto& gone = o.add_component<Sealed>();
+    gone.n = 1;
+    auto& kept = o.add_component<Sealed>();
+    kept.n = 2;
+    EXPECT_EQ(o.get_component<Sealed>(), &gone);
+    EXPECT_EQ(o.get_component<Base>(), &derived);
+    EXPECT_EQ(o.get_component<Derived>(), &derived);
+    world.destroy(gone);
+    world.step(eng::World::physics_step_seconds);  // destruction is carried out at the frame's end
+    EXPECT_EQ(o.get_component<Sealed>(), &kept);
+}
+
+// Systems are found by type, also through an interface they implement; an answer given before a
+// system was added is not kept once one is, the first of a type wins, and each world answers
+// for its own.
+TEST(Search, SystemsByTypeFollowAdditions) {
+    struct Interface {
+        virtual ~Interface() = default;
+    };
+    struct First : eng::System, Interface {};
+    struct Second : eng::System {};
+    eng::World world;
+    EXPECT_EQ(world.system<First>(), nullptr);
+    EXPECT_EQ(world.system<Interface>(), nullptr);
+    auto& second = world.add_system(std::make_unique<Second>());
+    EXPECT_EQ(world.system<Second>(), &second);
+    EXPECT_EQ(world.system<First>(), nullptr);
+    auto& first = world.add_system(std::make_unique<First>());
+    EXPECT_EQ(world.system<First>(), &first);
+    EXPECT_EQ(world.system<Interface>(), static_cast<Interface*>(&first));
+    world.add_system(std::make_unique<First>());
+    EXPECT_EQ(world.system<First>(), &first);
+    EXPECT_EQ(world.system<Second>(), &second);
+    eng::World other;
+    EXPECT_EQ(other.system<First>(), nullptr);
+    auto& theirs = other.add_system(std::make_unique<First>());
+    EXPECT_EQ(other.system<First>(), &theirs);
+    EXPECT_EQ(world.system<First>(), &first);
+}
+
 TEST(Search, PathsIncludeInactiveObjects) {
     eng::World world;
     auto& root = world.create_object("Root");

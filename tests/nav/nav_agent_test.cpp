@@ -194,6 +194,35 @@ TEST_F(WalledArena, TeleportedAgentGoesOnFromItsNewPlace) {
     EXPECT_LT(eng::math::distance(agent.transform().position(), vec3(10, 0, 15)), 0.3f);
 }
 
+// Each agent answers for itself after agents listed before it left (destroyed, switched off)
+// and others joined: rows of cars beyond the wall's end, each heading straight along its row.
+TEST_F(WalledArena, AgentsAnswerForThemselvesAfterOthersLeaveAndJoin) {
+    const float rows[] = {13.5f, 15, 16.5f, 18, 19.2f};
+    std::vector<NavMeshAgent*> agents;
+    for (float z : rows) {
+        agents.push_back(&add_agent({-15, 0, z}));
+        ASSERT_TRUE(agents.back()->set_destination({15, 0, z}));
+    }
+    auto answers_for_its_row = [](const NavMeshAgent& agent, float z) {
+        SCOPED_TRACE(agent.game_object().name() + " on row " + std::to_string(z));
+        EXPECT_TRUE(agent.has_path());
+        EXPECT_NEAR(agent.steering_target().z, z, 0.75f);
+        EXPECT_NEAR(agent.remaining_distance(), 15 - agent.transform().position().x, 1.0f);
+    };
+    for (int i = 0; i < 20; ++i) world.step(eng::World::physics_step_seconds);
+    for (std::size_t i = 0; i < agents.size(); ++i) answers_for_its_row(*agents[i], rows[i]);
+    world.destroy(agents[0]->game_object());
+    agents[2]->set_enabled(false);
+    auto& late = add_agent({-12, 0, rows[0]});
+    ASSERT_TRUE(late.set_destination({15, 0, rows[0]}));
+    for (int i = 0; i < 20; ++i) world.step(eng::World::physics_step_seconds);
+    answers_for_its_row(*agents[1], rows[1]);
+    answers_for_its_row(*agents[3], rows[3]);
+    answers_for_its_row(*agents[4], rows[4]);
+    answers_for_its_row(late, rows[0]);
+    EXPECT_FALSE(agents[2]->has_path());
+}
+
 TEST_F(WalledArena, DisabledAgentStopsAndResumesWithItsDestination) {
     auto& agent = add_agent({-10, 0, 15});
     agent.set_destination({10, 0, 15});

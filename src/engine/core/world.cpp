@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 
@@ -7,6 +8,11 @@
 #include "world_impl.hpp"
 
 namespace eng {
+
+std::size_t detail::next_system_slot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
 
 World::World() : impl_(std::make_unique<Impl>(*this)) {}
 
@@ -20,6 +26,7 @@ World::~World() {
     for (auto& o : objects_) o->destroyed_ = true;
     for (auto& o : objects_)
         for (auto& c : o->components_) c->destroyed_ = true;
+    found_systems_.clear();
     systems_.clear();
     objects_.clear();
     // A tag's current list points back at its entry: let go of the list so neither keeps the other.

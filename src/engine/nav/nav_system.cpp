@@ -163,8 +163,17 @@ std::optional<vec3> NavSystem::nearest_point(vec3 point, vec3 half_extents) cons
 // ---------------- agents ----------------
 
 NavSystem::Entry* NavSystem::entry_of(const NavMeshAgent& agent) {
-    for (auto& e : entries_)
+    // Drivers ask several times a step for every agent: try where the entry was last time
+    // (entries shift only when one before them goes) before a walk over all of them.
+    if (const auto hint = static_cast<std::size_t>(agent.entry_slot_); agent.entry_slot_ >= 0 && hint < entries_.size()) {
+        Entry& e = entries_[hint];
         if (e.agent == &agent && !e.alive.expired()) return &e;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (Entry& e = entries_[i]; e.agent == &agent && !e.alive.expired()) {
+            agent.entry_slot_ = static_cast<int>(i);
+            return &e;
+        }
     return nullptr;
 }
 

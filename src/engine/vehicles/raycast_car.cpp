@@ -381,13 +381,15 @@ void CarController::physics_step() {
     vehicle_->rays.next_wheel = 0;
     vehicle_->knocks->gathered = false;  // a new step: its knocks are gathered after it is solved
 
-    const vec3 forward = transform().forward();
+    // One rotation for the car's axes this step (each axis would look it up again).
+    const quat rotation = transform().rotation();
+    const vec3 forward = rotation * math::forward, up = rotation * math::up;
     const vec3 velocity = to_vec(chassis.getLinearVelocity());
     speed = glm::dot(velocity, forward);
     speed_kmh = std::fabs(speed) * 3.6f;
 
     // Tipped past 60 degrees and left there: back on its wheels where it lies.
-    if (transform().up().y < 0.5f)
+    if (up.y < 0.5f)
         overturned_seconds += dt;
     else
         overturned_seconds = 0;
@@ -445,7 +447,7 @@ void CarController::physics_step() {
         car.getWheelInfo(i).m_frictionSlip = (!front && input.handbrake) ? handbrake_rear_friction : wheel_friction;
     }
     // Downforce keeps the tyres pressed on at speed, so fast corners stay fun instead of flips.
-    if (wheels_on_ground > 0) chassis.applyCentralForce(to_bt(-transform().up() * (downforce * speed * speed)));
+    if (wheels_on_ground > 0) chassis.applyCentralForce(to_bt(-up * (downforce * speed * speed)));
 }
 
 void CarController::soften_knocks(float dt) {
