@@ -93,6 +93,8 @@ struct TaggedObjects::Grid {
     float min_x = 0, min_z = 0, cell = 1, inverse_cell = 1;
     int nx = 0, nz = 0;
     std::vector<std::vector<int>> cells;  // nx * nz, row by row along z
+    std::vector<int> cell_last;           // each cell's greatest index, -1 when empty: most cells
+                                          // are passed over on this flat array alone
     std::vector<int> cell_of;             // by index
     std::vector<int> next_cell;           // scratch of an update, kept for its storage
     float limit_radius = -1, limit = 0;   // the last radius searched and its squared limit
@@ -108,10 +110,13 @@ struct TaggedObjects::Grid {
     }
     // Moves member `index` from its cell to cell `to`, keeping both in ascending order.
     void move(int index, int to) {
-        auto& from_cell = cells[static_cast<std::size_t>(cell_of[static_cast<std::size_t>(index)])];
+        const auto from = static_cast<std::size_t>(cell_of[static_cast<std::size_t>(index)]);
+        auto& from_cell = cells[from];
         from_cell.erase(std::lower_bound(from_cell.begin(), from_cell.end(), index));
+        cell_last[from] = from_cell.empty() ? -1 : from_cell.back();
         auto& to_cell = cells[static_cast<std::size_t>(to)];
         to_cell.insert(std::lower_bound(to_cell.begin(), to_cell.end(), index), index);
+        cell_last[static_cast<std::size_t>(to)] = to_cell.back();
         cell_of[static_cast<std::size_t>(index)] = to;
     }
 };
@@ -171,6 +176,8 @@ void TaggedObjects::build_grid(float radius) const {
         g.cell_of[i] = c;
         g.cells[static_cast<std::size_t>(c)].push_back(static_cast<int>(i));
     }
+    g.cell_last.resize(cells);
+    for (std::size_t c = 0; c < cells; ++c) g.cell_last[c] = g.cells[c].empty() ? -1 : g.cells[c].back();
     g.moves = entry.moves;
 }
 
@@ -260,12 +267,13 @@ int TaggedObjects::last_within(vec3 center, float radius, int hint) const {
         const float row_low = g.min_z + static_cast<float>(cz) * g.cell;
         const float dz = std::max({row_low - center.z, center.z - (row_low + g.cell), 0.0f});
         const std::vector<int>* row = g.cells.data() + static_cast<std::ptrdiff_t>(cz) * g.nx;
+        const int* row_last = g.cell_last.data() + static_cast<std::ptrdiff_t>(cz) * g.nx;
         for (int cx = x0; cx <= x1; ++cx) {
+            // A cell whose greatest index cannot beat the best so far (an empty one included), or
+            // that lies out of reach (the corners of the square read), holds no answer. The edge
+            // cells may hold members past the bounds, so only inner ones are cut by distance.
+            if (row_last[cx] <= best) continue;
             const std::vector<int>& members = row[cx];
-            // A cell whose greatest index cannot beat the best so far, or that lies out of reach
-            // (the corners of the square read), holds no answer. The edge cells may hold members
-            // past the bounds, so only inner ones are cut by distance.
-            if (members.empty() || members.back() <= best) continue;
             if (cx > 0 && cx < g.nx - 1 && cz > 0 && cz < g.nz - 1) {
                 const float column_low = g.min_x + static_cast<float>(cx) * g.cell;
                 const float dx = std::max({column_low - center.x, center.x - (column_low + g.cell), 0.0f});
