@@ -374,8 +374,12 @@ void CarController::physics_step() {
     // What the wheels found in the last step.
     wheels_on_ground = 0;
     wheels_on_road = 0;
-    for (int i = 0; i < car.getNumWheels(); ++i) {
-        if (car.getWheelInfo(i).m_raycastInfo.m_isInContact) ++wheels_on_ground;
+    // The wheels' own fields, read and written in place: Bullet's per-wheel accessors are calls
+    // into the library that do nothing more, four of them per wheel and step.
+    auto& wheel_infos = car.m_wheelInfo;
+    const int wheel_total = wheel_infos.size();
+    for (int i = 0; i < wheel_total; ++i) {
+        if (wheel_infos[i].m_raycastInfo.m_isInContact) ++wheels_on_ground;
         if (vehicle_->rays.on_road[i]) ++wheels_on_road;
     }
     vehicle_->rays.next_wheel = 0;
@@ -437,14 +441,15 @@ void CarController::physics_step() {
     }
     if (throttle <= 0 && brake <= 0) wheel_brake = rolling_brake;
 
-    for (int i = 0; i < car.getNumWheels(); ++i) {
+    for (int i = 0; i < wheel_total; ++i) {
+        btWheelInfo& wheel = wheel_infos[i];
         const bool front = i < 2;
-        if (front) car.setSteeringValue(steer_degrees * degrees, i);
-        car.applyEngineForce(front ? 0 : drive, i);
+        if (front) wheel.m_steering = steer_degrees * degrees;
+        wheel.m_engineForce = front ? 0 : drive;
         float b = wheel_brake;
         if (!front && input.handbrake) b = std::max(b, handbrake_force);
-        car.setBrake(b, i);
-        car.getWheelInfo(i).m_frictionSlip = (!front && input.handbrake) ? handbrake_rear_friction : wheel_friction;
+        wheel.m_brake = b;
+        wheel.m_frictionSlip = (!front && input.handbrake) ? handbrake_rear_friction : wheel_friction;
     }
     // Downforce keeps the tyres pressed on at speed, so fast corners stay fun instead of flips.
     if (wheels_on_ground > 0) chassis.applyCentralForce(to_bt(-up * (downforce * speed * speed)));
