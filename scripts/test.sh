@@ -22,7 +22,9 @@ sanitize_dir=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 
 timed "the normal build" bash "$root/scripts/build.sh"
 # The normal build's suite runs on a virtual display, so the window's own tests draw rather than skip.
-timed "the normal build's tests" bash -c "cd '${BUILD_DIR:-$root/build}' && xvfb-run -a -s '-screen 0 1280x720x24' ctest --output-on-failure -j $jobs"
+# -noreset: by default the X server resets whenever its last client leaves, and a window test that
+# connects during that reset finds no display; between the suite's window tests that happens often.
+timed "the normal build's tests" bash -c "cd '${BUILD_DIR:-$root/build}' && xvfb-run -a -s '-screen 0 1280x720x24 -noreset' ctest --output-on-failure -j $jobs"
 
 # The arm64 cross-build's smoke under qemu (scripts/cross_smoke.sh). It cross-builds the game, which
 # on two cores takes longer than the CI's budget leaves, so it runs only when asked for.
