@@ -129,10 +129,10 @@ bool BenchmarkReport::write(const std::filesystem::path& csv, std::ostream& out,
         const FrameSummary a = summarize_frames(per_frame), l = summarize_frames(later);
         std::string settled = fmt::format("; none past the first {:.0f} s", settled_seconds);
         if (settled_from_) {
-            const FrameSummary s = summarize_frames(std::vector<double>(
+            const FrameSummary after = summarize_frames(std::vector<double>(
                 per_frame.begin() + static_cast<std::ptrdiff_t>(*settled_from_), per_frame.end()));
             settled = fmt::format("; after the first {:.0f} s mean {:.2f}  max {:.0f}", settled_seconds,
-                                  s.mean_ms, s.max_ms);
+                                  after.mean_ms, after.max_ms);
         }
         allocation_line = fmt::format(
             "  allocations       per frame mean {:.1f}  p50 {:.0f}  p99 {:.0f}  max {:.0f}; second half mean "

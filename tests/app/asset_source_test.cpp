@@ -134,9 +134,11 @@ TEST_F(AssetSource, ALevelsCheckAsksAfterEachFileOnceAndTheNextCheckAsksAgain) {
     ASSERT_TRUE(first_ok) << (first_errors.empty() ? "" : first_errors.front());
     const std::string pine = (package_root / "models" / "tree_pine.obj").generic_string();
     const std::string pine_template = (package_root / "templates" / "TreePine.json").generic_string();
-    for (const auto& [path, times] : memory->asked())
-        if (path.find("/models/") != std::string::npos || path.find("/templates/") != std::string::npos)
+    for (const auto& [path, times] : memory->asked()) {
+        if (path.find("/models/") != std::string::npos || path.find("/templates/") != std::string::npos) {
             EXPECT_EQ(times, 1) << path;
+        }
+    }
     EXPECT_EQ(memory->asked()[pine], 1) << "the pine is placed many times, and its model is asked after";
     EXPECT_EQ(memory->asked()[pine_template], 1);
 

@@ -120,7 +120,9 @@ TEST_F(WalledArena, AgentsAdvanceOncePerPhysicsStepAtAnyFrameRate) {
             // The last frame must not overshoot: it ends on the wanted step.
             arena.step(std::min(run.frames[frame % run.frames.size()],
                                 (steps - counter.steps) * static_cast<double>(eng::World::physics_step_seconds)));
-            if (counter.steps == steps_before) EXPECT_EQ(agent.transform().position(), before) << "frame " << frame;
+            if (counter.steps == steps_before) {
+                EXPECT_EQ(agent.transform().position(), before) << "frame " << frame;
+            }
         }
         ASSERT_EQ(counter.steps, steps);
         const vec3 at = agent.transform().position();

@@ -79,7 +79,9 @@ TEST(MeshShapeSharing, ScaleMakesAShapeOfItsOwnWhilePositionDoesNot) {
     for (const Case& c : cases) {
         float height = -100;
         EXPECT_EQ(c.world.hits(c.x, c.z, height), c.hit) << c.what;
-        if (c.hit) EXPECT_NEAR(height, c.height, 1e-4f) << c.what;
+        if (c.hit) {
+            EXPECT_NEAR(height, c.height, 1e-4f) << c.what;
+        }
     }
 }
 

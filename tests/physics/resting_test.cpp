@@ -13,7 +13,7 @@ using eng::vec3;
 // its own (each case of a table gets a fresh one).
 // With `starts_asleep` its crates sleep from the start instead of settling first.
 struct Pile {
-    explicit Pile(bool starts_asleep = false) : starts_asleep(starts_asleep) {}
+    explicit Pile(bool asleep_at_start = false) : starts_asleep(asleep_at_start) {}
     bool starts_asleep;
     eng::World world;
     eng::BulletPhysics* physics = &world.add_system(std::make_unique<eng::BulletPhysics>(world));

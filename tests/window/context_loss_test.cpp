@@ -232,7 +232,7 @@ TEST_P(ContextLossInProfile, AContextLostInTheBackgroundIsRebuiltOnlyOnceTheAppI
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ContextLossInProfile, ::testing::Values(GlProfile::desktop, GlProfile::es),
-                         [](const auto& info) { return profile_name(info.param); });
+                         [](const auto& p) { return profile_name(p.param); });
 
 // Mode1's first level driven by the autopilot, its frames the window's, as TR_SETUP_SCRIPT plays
 // a script; `loss` is a script line played partway. The state dump and the picture

@@ -35,8 +35,11 @@ TEST(GamepadFeed, OnlyTheAxesAndButtonsTheGameReadsHaveNames) {
     EXPECT_EQ(gamepad_button_key(SDL_CONTROLLER_BUTTON_DPAD_LEFT), "gamepad dpad left");
     EXPECT_EQ(gamepad_button_key(SDL_CONTROLLER_BUTTON_GUIDE), "");
     // Every key it gives is one the input feed knows, or the feed would refuse the press.
-    for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button)
-        if (auto key = gamepad_button_key(button); !key.empty()) EXPECT_TRUE(eng::InputSystem::is_known(key)) << key;
+    for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) {
+        if (auto key = gamepad_button_key(button); !key.empty()) {
+            EXPECT_TRUE(eng::InputSystem::is_known(key)) << key;
+        }
+    }
 }
 
 }  // namespace
