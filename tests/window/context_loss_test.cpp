@@ -25,6 +25,7 @@
 #include "support/display.hpp"
 #include "support/scratch_dir.hpp"
 #include "window/image_compare.hpp"
+#include "window/lit_test_scene.hpp"
 
 namespace {
 
@@ -62,27 +63,10 @@ std::string profile_name(GlProfile profile) { return app::window::gl_profile_nam
 // A floor and a box in the sun's shadow, a textured model, a point light and the GUI: every
 // kind of GPU object the scene keeps (programs, meshes, a texture, the shadow map).
 void build_scene(eng::World& world) {
-    auto& camera = world.create_object("Camera");
-    camera.add_component<eng::Camera>();
-    camera.transform().set_position({0, 4, -8});
-    camera.transform().look_at({0, 0, 0});
-    auto& floor = world.create_object("Floor");
-    floor.transform().set_local_scale({12, 0.2f, 12});
-    floor.add_component<eng::MeshRenderer>().set_color({0.5f, 0.7f, 0.4f, 1});
-    auto& box = world.create_object("Box");
-    box.transform().set_position({-1.5f, 1, 0});
-    box.add_component<eng::MeshRenderer>().set_color({0.2f, 0.3f, 0.9f, 1});
+    test_support::build_lit_test_scene(world, {12, 0.2f, 12}, {-1.5f, 1, 0});
     auto& crate = world.create_object("Crate");
     crate.transform().set_position({1.5f, 0.6f, 0});
     crate.add_component<eng::MeshRenderer>().model = "crate";
-    auto& sun = world.create_object("Sun");
-    sun.transform().look_at({0.5f, -1, 0.3f});
-    sun.add_component<eng::Light>().kind = "directional";
-    auto& lamp = world.create_object("Lamp");
-    lamp.transform().set_position({2, 1, -1});
-    auto& point = lamp.add_component<eng::Light>();
-    point.color = {1, 0.2f, 0.2f, 1};
-    point.range = 5;
     world.create_object("Probe").add_component<ContextLossGuiProbe>();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/user_settings.hpp"
 #include "platform/visuals.hpp"
 #include "window/image_compare.hpp"
+#include "window/lit_test_scene.hpp"
 #include "window/test_profile.hpp"
 
 namespace {
@@ -148,26 +149,10 @@ struct LitCorner {
         settings.set_graphics_quality(quality);
         settings.render_scale = 1;
         settings.shadow_quality = "high";
-        auto& camera = world.create_object("Camera");
-        camera.add_component<eng::Camera>();
-        camera.transform().set_position({0, 4, -8});
-        camera.transform().look_at({0, 0, 0});
-        world.create_object("Air").add_component<eng::Atmosphere>().fog_density = 0.03f;
-        auto& floor = world.create_object("Floor");
-        floor.transform().set_local_scale({30, 0.2f, 30});
-        floor.add_component<eng::MeshRenderer>().set_material(
+        const auto scene = test_support::build_lit_test_scene(world, {30, 0.2f, 30});
+        scene.floor.get_component<eng::MeshRenderer>()->set_material(
             std::make_shared<eng::Material>(eng::Material{"Grass", {0.45f, 0.62f, 0.35f, 1}, "grass", 3}));
-        auto& box = world.create_object("Box");
-        box.transform().set_position({0, 1, 0});
-        box.add_component<eng::MeshRenderer>().set_color({0.2f, 0.3f, 0.9f, 1});
-        auto& sun = world.create_object("Sun");
-        sun.transform().look_at({0.5f, -1, 0.3f});
-        sun.add_component<eng::Light>().kind = "directional";
-        auto& lamp = world.create_object("Lamp");
-        lamp.transform().set_position({2, 1, -1});
-        auto& point = lamp.add_component<eng::Light>();
-        point.color = {1, 0.2f, 0.2f, 1};
-        point.range = 5;
+        world.create_object("Air").add_component<eng::Atmosphere>().fog_density = 0.03f;
     }
     // The scene as it is, then dimmed behind a small modal panel in a corner.
     std::vector<eng::RgbaImage> draw_plain_and_dimmed() {
