@@ -23,9 +23,13 @@ endif()
 
 set(TR_PCH_STD
   <algorithm> <array> <cmath> <cstddef> <cstdint> <functional> <map> <memory> <optional> <set>
-  <string> <string_view> <tuple> <unordered_map> <utility> <variant> <vector>)
-set(TR_PCH_GAME ${TR_PCH_STD} <glm/glm.hpp> <glm/gtc/quaternion.hpp> <nlohmann/json.hpp>)
-set(TR_PCH_ENGINE ${TR_PCH_GAME} <filesystem> <fstream> <sstream> <fmt/format.h>)
+  <string> <string_view> <tuple> <unordered_map> <utility> <variant> <vector>
+  # world.hpp, which every file that registers a type reads, speaks paths and type indexes.
+  <filesystem> <typeindex> <coroutine> <stdexcept>)
+# Game files name JSON only as the forward-declared type of the reflection list (the engine reads
+# and writes it), so the whole JSON header stays out of their precompiled header.
+set(TR_PCH_GAME ${TR_PCH_STD} <glm/glm.hpp> <glm/gtc/quaternion.hpp> <nlohmann/json_fwd.hpp>)
+set(TR_PCH_ENGINE ${TR_PCH_GAME} <nlohmann/json.hpp> <fstream> <sstream> <fmt/format.h>)
 set(TR_PCH_TESTS ${TR_PCH_ENGINE} <gtest/gtest.h> <gmock/gmock.h>)
 
 # tr_precompile(LAYER TARGET): the first target of a layer builds its header, later ones reuse it.

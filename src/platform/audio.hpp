@@ -33,6 +33,7 @@ struct FieldCodec<ClipRef> {
     static nlohmann::json dump(const ClipRef& clip);
     static std::string load(ClipRef& clip, const nlohmann::json& value, LoadContext& ctx);
 };
+extern template struct ErasedCodec<ClipRef>;
 
 // How a positioned sound fades with distance: logarithmic (the default) falls as
 // min_distance / distance; linear falls evenly from min_distance to silence at max_distance.
@@ -44,6 +45,7 @@ struct FieldCodec<AudioRolloff> {
     static nlohmann::json dump(AudioRolloff rolloff);
     static std::string load(AudioRolloff& rolloff, const nlohmann::json& value, LoadContext& ctx);
 };
+extern template struct ErasedCodec<AudioRolloff>;
 
 class AudioSource : public Component {
 public:

@@ -45,24 +45,8 @@ namespace eng {
 template <>
 struct FieldCodec<gui::Style> {
     static std::string kind() { return "gui_style"; }
-    static json dump(const gui::Style& s) {
-        return {{"font_size", s.font_size}, {"color", FieldCodec<Color>::dump(s.color)}};
-    }
-    static std::string load(gui::Style& s, const json& j, LoadContext& ctx) {
-        if (!j.is_object()) return detail::expected("an object {\"font_size\", \"color\"}", j);
-        gui::Style parsed = s;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            std::string err;
-            if (it.key() == "font_size")
-                err = FieldCodec<int>::load(parsed.font_size, it.value(), ctx);
-            else if (it.key() == "color")
-                err = FieldCodec<Color>::load(parsed.color, it.value(), ctx);
-            else
-                err = "unknown key";
-            if (!err.empty()) return "/" + it.key() + ": " + err;
-        }
-        s = parsed;
-        return {};
-    }
+    static json dump(const gui::Style& s);
+    static std::string load(gui::Style& s, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<gui::Style>;
 }  // namespace eng

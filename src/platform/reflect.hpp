@@ -82,9 +82,30 @@ public:
 };
 
 // Field codecs: how a C++ field type reads from and writes to scene JSON. Specialised for the
-// engine's value types in field_codec.hpp and by the headers of other component kinds.
+// engine's value types in registration.hpp and by the headers of other component kinds.
 template <class T, class = void>
 struct FieldCodec;
+
+// A field type's codec behind untyped pointers, so the reflection list stores one engine
+// function per field type instead of a JSON-handling lambda per field. The engine compiles it
+// for its own value types (the `extern template` lines beside their codecs); a codec defined
+// where the full JSON type is visible (a test's own value type) instantiates it there.
+template <class F, class = void>
+struct ErasedCodec {
+    static void dump(const void* value, nlohmann::json& out);
+    static std::string load(void* value, const nlohmann::json& in, LoadContext& ctx);
+};
+// Out of the class, so not inline: an `extern template` keeps every use from instantiating them.
+template <class F, class E>
+void ErasedCodec<F, E>::dump(const void* value, nlohmann::json& out) {
+    out = FieldCodec<F>::dump(*static_cast<const F*>(value));
+}
+template <class F, class E>
+std::string ErasedCodec<F, E>::load(void* value, const nlohmann::json& in, LoadContext& ctx) {
+    return FieldCodec<F>::load(*static_cast<F*>(value), in, ctx);
+}
+using ErasedDump = void (*)(const void* value, nlohmann::json& out);
+using ErasedLoad = std::string (*)(void* value, const nlohmann::json& in, LoadContext& ctx);
 
 template <class T>
 class TypeBuilder {

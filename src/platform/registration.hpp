@@ -1,6 +1,9 @@
 #pragma once
-// Included by the .cpp file of each component type that registers its reflection list.
-#include <nlohmann/json.hpp>
+// Included by the .cpp file of each component type that registers its reflection list. It names
+// JSON only as a forward-declared type: the codecs that read and write it are compiled in the
+// engine, once per field type, so a file that registers a type never instantiates the library.
+#include <cstddef>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,17 +23,7 @@ json dump_component_ref(const Component* component);
 // Resolves "#id" or "#id:Type"; returns the problem or "".
 std::string load_object_ref(ObjectRef& out, const json& value, LoadContext& ctx);
 std::string load_component_ref(Component*& out, const json& value, LoadContext& ctx, std::string_view type_name);
-}  // namespace detail
-
-namespace detail {
-template <int N, class V>
-std::string load_floats(V& v, const json& j, const char* what) {
-    if (!j.is_array() || j.size() != N) return expected(what, j);
-    for (int i = 0; i < N; ++i)
-        if (!j[i].is_number()) return expected(what, j);
-    for (int i = 0; i < N; ++i) v[i] = j[i].get<float>();
-    return {};
-}
+void dump_component_ref(const Component* component, json& out);
 }  // namespace detail
 
 // The codecs of plain field types are compiled once, in the engine (field_codecs.cpp), rather
@@ -41,6 +34,7 @@ struct FieldCodec<bool> {
     static json dump(bool v);
     static std::string load(bool& v, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<bool>;
 
 template <>
 struct FieldCodec<int> {
@@ -48,6 +42,7 @@ struct FieldCodec<int> {
     static json dump(int v);
     static std::string load(int& v, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<int>;
 
 template <>
 struct FieldCodec<float> {
@@ -55,6 +50,7 @@ struct FieldCodec<float> {
     static json dump(float v);
     static std::string load(float& v, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<float>;
 
 template <>
 struct FieldCodec<std::string> {
@@ -62,6 +58,7 @@ struct FieldCodec<std::string> {
     static json dump(const std::string& v);
     static std::string load(std::string& v, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<std::string>;
 
 template <>
 struct FieldCodec<vec2> {
@@ -69,6 +66,7 @@ struct FieldCodec<vec2> {
     static json dump(vec2 v);
     static std::string load(vec2& v, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<vec2>;
 
 template <>
 struct FieldCodec<vec3> {
@@ -76,6 +74,7 @@ struct FieldCodec<vec3> {
     static json dump(vec3 v);
     static std::string load(vec3& v, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<vec3>;
 
 template <>
 struct FieldCodec<Color> {
@@ -83,6 +82,7 @@ struct FieldCodec<Color> {
     static json dump(Color c);
     static std::string load(Color& c, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<Color>;
 
 template <>
 struct FieldCodec<ObjectRef> {
@@ -90,6 +90,7 @@ struct FieldCodec<ObjectRef> {
     static json dump(const ObjectRef& r);
     static std::string load(ObjectRef& r, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<ObjectRef>;
 
 // A reference to a component of type T: "#id:Type" (or "#id", meaning the first T on it).
 template <class T>
@@ -98,7 +99,13 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static std::string type_name() {
         return readable_type_name(typeid(T));
     }
-    static json dump(const Ref<T>& r) { return detail::dump_component_ref(r.get()); }
+    // A template only so that no caller without the full JSON type instantiates it.
+    template <class Json = json>
+    static Json dump(const Ref<T>& r) {
+        Json out;
+        detail::dump_component_ref(r.get(), out);
+        return out;
+    }
     static std::string load(Ref<T>& r, const json& j, LoadContext& ctx) {
         Component* c = nullptr;
         auto err = detail::load_component_ref(c, j, ctx, type_name());
@@ -109,6 +116,16 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     }
 };
 
+template <class T>
+struct ErasedCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static void dump(const void* value, json& out) {
+        detail::dump_component_ref(static_cast<const Ref<T>*>(value)->get(), out);
+    }
+    static std::string load(void* value, const json& in, LoadContext& ctx) {
+        return FieldCodec<Ref<T>>::load(*static_cast<Ref<T>*>(value), in, ctx);
+    }
+};
+
 // A template by name: "@name".
 template <>
 struct FieldCodec<TemplateRef> {
@@ -116,6 +133,7 @@ struct FieldCodec<TemplateRef> {
     static json dump(const TemplateRef& t);
     static std::string load(TemplateRef& t, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<TemplateRef>;
 
 // A list of objects given by hand ("#id" each) or the result of a shared tag search.
 template <>
@@ -124,24 +142,59 @@ struct FieldCodec<TaggedList> {
     static json dump(const TaggedList& list);
     static std::string load(TaggedList& list, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<TaggedList>;
+
+namespace detail {
+// A std::vector<T> seen by the list codec without its element type.
+struct ListAccess {
+    std::size_t (*size)(const void* list);
+    const void* (*element)(const void* list, std::size_t index);
+    void (*resize)(void* list, std::size_t count);
+    void* (*element_to_set)(void* list, std::size_t index);
+    ErasedDump dump_element;
+    ErasedLoad load_element;
+};
+void dump_list(const void* list, const ListAccess& access, json& out);
+// Fills `parsed` (empty) element by element; "" or the first problem, "/index: problem".
+std::string load_list(void* parsed, const ListAccess& access, const json& in, LoadContext& ctx);
+
+template <class T>
+const ListAccess& list_access() {
+    static const ListAccess access{
+        [](const void* list) { return static_cast<const std::vector<T>*>(list)->size(); },
+        [](const void* list, std::size_t i) -> const void* { return &(*static_cast<const std::vector<T>*>(list))[i]; },
+        [](void* list, std::size_t count) { static_cast<std::vector<T>*>(list)->resize(count); },
+        [](void* list, std::size_t i) -> void* { return &(*static_cast<std::vector<T>*>(list))[i]; },
+        &ErasedCodec<T>::dump,
+        &ErasedCodec<T>::load};
+    return access;
+}
+}  // namespace detail
+
+template <class T>
+struct ErasedCodec<std::vector<T>> {
+    static void dump(const void* value, json& out) { detail::dump_list(value, detail::list_access<T>(), out); }
+    // The field keeps its value unless every element reads.
+    static std::string load(void* value, const json& in, LoadContext& ctx) {
+        std::vector<T> parsed;
+        auto err = detail::load_list(&parsed, detail::list_access<T>(), in, ctx);
+        if (err.empty()) *static_cast<std::vector<T>*>(value) = std::move(parsed);
+        return err;
+    }
+};
 
 template <class T>
 struct FieldCodec<std::vector<T>> {
     static std::string kind() { return FieldCodec<T>::kind() + "[]"; }
-    static json dump(const std::vector<T>& v) {
-        json out = json::array();
-        for (const auto& e : v) out.push_back(FieldCodec<T>::dump(e));
+    // A template only so that no caller without the full JSON type instantiates it.
+    template <class Json = json>
+    static Json dump(const std::vector<T>& v) {
+        Json out;
+        ErasedCodec<std::vector<T>>::dump(&v, out);
         return out;
     }
     static std::string load(std::vector<T>& v, const json& j, LoadContext& ctx) {
-        if (!j.is_array()) return detail::expected("an array", j);
-        std::vector<T> parsed(j.size());
-        for (std::size_t i = 0; i < j.size(); ++i) {
-            auto err = FieldCodec<T>::load(parsed[i], j[i], ctx);
-            if (!err.empty()) return "/" + std::to_string(i) + ": " + err;
-        }
-        v = std::move(parsed);
-        return {};
+        return ErasedCodec<std::vector<T>>::load(&v, j, ctx);
     }
 };
 
@@ -185,6 +238,14 @@ struct OpArgTraits<GameObject*> {
 };
 }  // namespace detail
 
+namespace detail {
+// Where a field lives in its component, for the engine's dump and load of it.
+using FieldAddress = std::function<const void*(const Component&)>;
+// Sets f.dump, and f.load unless `load` is null.
+void bind_field_codec(FieldInfo& f, FieldAddress address, ErasedDump dump, ErasedLoad load);
+void bind_derived_dump(FieldInfo& f, std::function<void(const Component&, json&)> dump);
+}  // namespace detail
+
 template <class T>
 template <class F>
 FieldInfo TypeBuilder<T>::make_field(std::string name, F T::*member, bool scene_value) {
@@ -192,11 +253,9 @@ FieldInfo TypeBuilder<T>::make_field(std::string name, F T::*member, bool scene_
     f.name = std::move(name);
     f.kind = FieldCodec<F>::kind();
     f.scene_value = scene_value;
-    f.dump = [member](const Component& c) -> json { return FieldCodec<F>::dump(static_cast<const T&>(c).*member); };
-    if (scene_value)
-        f.load = [member](Component& c, const json& j, LoadContext& ctx) {
-            return FieldCodec<F>::load(static_cast<T&>(c).*member, j, ctx);
-        };
+    detail::bind_field_codec(
+        f, [member](const Component& c) -> const void* { return &(static_cast<const T&>(c).*member); },
+        &ErasedCodec<F>::dump, scene_value ? &ErasedCodec<F>::load : nullptr);
     return f;
 }
 
@@ -222,7 +281,10 @@ TypeBuilder<T>& TypeBuilder<T>::derived(std::string name, F (T::*getter)() const
     f.name = std::move(name);
     f.kind = FieldCodec<Value>::kind();
     f.scene_value = false;
-    f.dump = [getter](const Component& c) -> json { return FieldCodec<Value>::dump((static_cast<const T&>(c).*getter)()); };
+    detail::bind_derived_dump(f, [getter](const Component& c, json& out) {
+        const Value value = (static_cast<const T&>(c).*getter)();
+        ErasedCodec<Value>::dump(&value, out);
+    });
     info_.fields.push_back(std::move(f));
     return *this;
 }

@@ -42,6 +42,7 @@ struct FieldCodec<RoadPoint> {
     static nlohmann::json dump(const RoadPoint& point);
     static std::string load(RoadPoint& point, const nlohmann::json& value, LoadContext& ctx);
 };
+extern template struct ErasedCodec<RoadPoint>;
 
 template <>
 struct FieldCodec<RoadRamp> {
@@ -49,6 +50,7 @@ struct FieldCodec<RoadRamp> {
     static nlohmann::json dump(const RoadRamp& ramp);
     static std::string load(RoadRamp& ramp, const nlohmann::json& value, LoadContext& ctx);
 };
+extern template struct ErasedCodec<RoadRamp>;
 
 // Where the road runs at one distance, in world space. `right` and `up` are banked; `point`
 // lies on the centre line at the surface's height (ramps included).

@@ -31,6 +31,7 @@ struct FieldCodec<UiBinding> {
     static json dump(const UiBinding& b);
     static std::string load(UiBinding& b, const json& j, LoadContext& ctx);
 };
+extern template struct ErasedCodec<UiBinding>;
 
 // Where a widget sits on screen: `anchor` is a point of the parent rectangle (or of the
 // screen) as fractions 0..1 from the top-left, `position` the offset of the widget's pivot

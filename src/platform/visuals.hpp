@@ -35,6 +35,7 @@ struct FieldCodec<MaterialRef> {
     static nlohmann::json dump(const MaterialRef& material);
     static std::string load(MaterialRef& material, const nlohmann::json& value, LoadContext& ctx);
 };
+extern template struct ErasedCodec<MaterialRef>;
 
 // Triangles made by code (a road's surface, say) in the object's own space: corners with their
 // normals, three corner indexes per triangle, wound counter-clockwise seen from the front.
@@ -234,6 +235,7 @@ struct FieldCodec<AnimatorTransition> {
     static nlohmann::json dump(const AnimatorTransition& transition);
     static std::string load(AnimatorTransition& transition, const nlohmann::json& value, LoadContext& ctx);
 };
+extern template struct ErasedCodec<AnimatorTransition>;
 
 // A state machine given as data: named states and transitions fired by triggers.
 class Animator : public Component {
@@ -309,6 +311,7 @@ struct FieldCodec<LimbMotion> {
     static nlohmann::json dump(const LimbMotion& motion);
     static std::string load(LimbMotion& motion, const nlohmann::json& value, LoadContext& ctx);
 };
+extern template struct ErasedCodec<LimbMotion>;
 
 // Poses a figure's limbs from its animator every frame, in game time: the limbs named by the
 // current state's motions move as they say; every other limb eases back to the rotation it had

@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ui/headless_gui.hpp"
 #include "platform/behaviour.hpp"
 #include "platform/gui.hpp"

@@ -1,5 +1,7 @@
 // Clips: the "clip" asset kind, read from assets/sounds/<name>.wav, and the scene codecs of clips
 // and roll-off modes.
+#include <nlohmann/json.hpp>
+
 #include "platform/assets.hpp"
 #include "platform/registration.hpp"
 #include "wav_reader.hpp"
@@ -58,5 +60,8 @@ std::string FieldCodec<AudioRolloff>::load(AudioRolloff& r, const json& value, L
                (value.is_string() ? " \"" + value.get<std::string>() + "\"" : "");
     return {};
 }
+
+template struct ErasedCodec<ClipRef>;
+template struct ErasedCodec<AudioRolloff>;
 
 }  // namespace eng

@@ -2,11 +2,60 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/json_floats.hpp"
 #include "platform/registration.hpp"
 
 namespace eng {
+
+namespace detail {
+
+void bind_field_codec(FieldInfo& f, FieldAddress address, ErasedDump dump, ErasedLoad load) {
+    f.dump = [address, dump](const Component& c) {
+        json out;
+        dump(address(c), out);
+        return out;
+    };
+    if (load)
+        f.load = [address = std::move(address), load](Component& c, const json& j, LoadContext& ctx) {
+            // The component is not const here; the address is found through the const view.
+            return load(const_cast<void*>(address(c)), j, ctx);
+        };
+}
+
+void bind_derived_dump(FieldInfo& f, std::function<void(const Component&, json&)> dump) {
+    f.dump = [dump = std::move(dump)](const Component& c) {
+        json out;
+        dump(c, out);
+        return out;
+    };
+}
+
+void dump_list(const void* list, const ListAccess& access, json& out) {
+    out = json::array();
+    const std::size_t count = access.size(list);
+    for (std::size_t i = 0; i < count; ++i) {
+        json element;
+        access.dump_element(access.element(list, i), element);
+        out.push_back(std::move(element));
+    }
+}
+
+std::string load_list(void* parsed, const ListAccess& access, const json& in, LoadContext& ctx) {
+    if (!in.is_array()) return expected("an array", in);
+    access.resize(parsed, in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        auto err = access.load_element(access.element_to_set(parsed, i), in[i], ctx);
+        if (!err.empty()) return "/" + std::to_string(i) + ": " + err;
+    }
+    return {};
+}
+
+}  // namespace detail
 
 json FieldCodec<bool>::dump(bool v) { return v; }
 std::string FieldCodec<bool>::load(bool& v, const json& j, LoadContext&) {
@@ -100,5 +149,16 @@ std::string FieldCodec<TaggedList>::load(TaggedList& list, const json& j, LoadCo
     list = std::make_shared<const TaggedObjects>(std::move(refs));
     return {};
 }
+
+template struct ErasedCodec<bool>;
+template struct ErasedCodec<int>;
+template struct ErasedCodec<float>;
+template struct ErasedCodec<std::string>;
+template struct ErasedCodec<vec2>;
+template struct ErasedCodec<vec3>;
+template struct ErasedCodec<Color>;
+template struct ErasedCodec<ObjectRef>;
+template struct ErasedCodec<TemplateRef>;
+template struct ErasedCodec<TaggedList>;
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <typeindex>
 
 #include "platform/registration.hpp"
@@ -160,6 +161,8 @@ json dump_component_ref(const Component* component) {
     if (!component) return nullptr;
     return component->game_object().path() + ":" + std::string(component->type_name());
 }
+
+void dump_component_ref(const Component* component, json& out) { out = dump_component_ref(component); }
 
 namespace {
 // Splits "#id" or "#id:Type"; returns false if the text is not a reference.

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/json_floats.hpp"
 #include "engine/data/json_reader.hpp"
 #include "platform/registration.hpp"
 

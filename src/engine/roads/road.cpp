@@ -283,4 +283,7 @@ ENG_TYPE_AS(RoadCollider, RoadCollider,
 ENG_TYPE_AS(RoadNavSurface, RoadNavSurface,
     t.rule([](const RoadNavSurface&, Validation& v) { v.fail("is built by a Road when the scene loads; scene data cannot place one"); }););
 
+template struct ErasedCodec<RoadPoint>;
+template struct ErasedCodec<RoadRamp>;
+
 }  // namespace eng

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ui/gui_journal.hpp"
 
 namespace eng::gui {
@@ -32,3 +34,30 @@ int screen_width() { return current_backend ? current_backend->screen_width() : 
 int screen_height() { return current_backend ? current_backend->screen_height() : 0; }
 
 }  // namespace eng::gui
+
+namespace eng {
+
+json FieldCodec<gui::Style>::dump(const gui::Style& s) {
+    return {{"font_size", s.font_size}, {"color", FieldCodec<Color>::dump(s.color)}};
+}
+
+std::string FieldCodec<gui::Style>::load(gui::Style& s, const json& j, LoadContext& ctx) {
+    if (!j.is_object()) return detail::expected("an object {\"font_size\", \"color\"}", j);
+    gui::Style parsed = s;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        std::string err;
+        if (it.key() == "font_size")
+            err = FieldCodec<int>::load(parsed.font_size, it.value(), ctx);
+        else if (it.key() == "color")
+            err = FieldCodec<Color>::load(parsed.color, it.value(), ctx);
+        else
+            err = "unknown key";
+        if (!err.empty()) return "/" + it.key() + ": " + err;
+    }
+    s = parsed;
+    return {};
+}
+
+template struct ErasedCodec<gui::Style>;
+
+}  // namespace eng

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/log.hpp"
 #include "platform/ui.hpp"
 
@@ -121,5 +123,7 @@ void run_bindings(const UiBindings& bindings) {
     UiBindings copy = bindings;
     for (const UiBinding& b : copy) b.run();
 }
+
+template struct ErasedCodec<UiBinding>;
 
 }  // namespace eng

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/registration.hpp"
 #include "platform/visuals.hpp"
 
@@ -67,5 +69,7 @@ struct AnimatorFields {
 };
 
 ENG_TYPE_AS(Animator, Animator, AnimatorFields::describe(t););
+
+template struct ErasedCodec<AnimatorTransition>;
 
 }  // namespace eng

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/registration.hpp"
 #include "platform/visuals.hpp"
 
@@ -117,5 +119,7 @@ struct LimbAnimationFields {
 };
 
 ENG_TYPE_AS(LimbAnimation, LimbAnimation, LimbAnimationFields::describe(t););
+
+template struct ErasedCodec<LimbMotion>;
 
 }  // namespace eng

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/file_source.hpp"
 #include "engine/data/json_reader.hpp"
 
@@ -108,5 +110,7 @@ std::string FieldCodec<MaterialRef>::load(MaterialRef& material, const json& val
     material = std::static_pointer_cast<const Material>(asset);
     return {};
 }
+
+template struct ErasedCodec<MaterialRef>;
 
 }  // namespace eng

@@ -13,6 +13,7 @@
 #include "game/flow/SelectedCarSpawner.hpp"
 #include "game/frontend/GunSelection.hpp"
 #include "game/frontend/Selectcar.hpp"
+#include "platform/json.hpp"
 #include "platform/registration.hpp"
 #include "platform/validation.hpp"
 #include "platform/vehicles.hpp"
