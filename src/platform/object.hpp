@@ -280,8 +280,10 @@ public:
         if constexpr (std::is_final_v<T>) {
             // No type derives from T: comparing the exact type spares a failing dynamic_cast per
             // other component (cars look theirs up every step).
-            for (auto& c : components_)
-                if (typeid(*c) == typeid(T) && !c->destroyed()) return static_cast<T*>(c.get());
+            for (auto& c : components_) {
+                const Component& component = *c;
+                if (typeid(component) == typeid(T) && !component.destroyed()) return static_cast<T*>(c.get());
+            }
         } else {
             for (auto& c : components_)
                 if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
