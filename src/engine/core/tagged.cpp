@@ -148,19 +148,25 @@ void TaggedObjects::build_grid(float radius) const {
     entry.changed.clear();
     const std::vector<vec3>& positions = entry.positions;
     const std::size_t n = positions.size();
+    // The bounds of the finite positions only: an infinite one would make the cell infinite and
+    // the cell counts not a number. A member without a finite place goes to an edge cell below.
     float min_x = INFINITY, max_x = -INFINITY, min_z = INFINITY, max_z = -INFINITY;
     for (const vec3& p : positions) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.z)) continue;
         min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
         min_z = std::min(min_z, p.z), max_z = std::max(max_z, p.z);
     }
+    if (min_x > max_x) min_x = max_x = min_z = max_z = 0;
     constexpr int max_cells_per_axis = 256;
     const float extent = std::max(max_x - min_x, max_z - min_z);
     // Room for the members' extent and a spare cell on either side.
     g.cell = std::max({2 * radius, extent / (max_cells_per_axis - 3), 1.0f});
     g.inverse_cell = 1.0f / g.cell;
     g.min_x = min_x - g.cell, g.min_z = min_z - g.cell;
-    g.nx = std::clamp(static_cast<int>((max_x - min_x) * g.inverse_cell) + 3, 1, max_cells_per_axis);
-    g.nz = std::clamp(static_cast<int>((max_z - min_z) * g.inverse_cell) + 3, 1, max_cells_per_axis);
+    // Through clamped_cell, so a span too wide for a float still gives a count, never a cast of
+    // infinity or not-a-number.
+    g.nx = clamped_cell((max_x - min_x) * g.inverse_cell, max_cells_per_axis - 2) + 3;
+    g.nz = clamped_cell((max_z - min_z) * g.inverse_cell, max_cells_per_axis - 2) + 3;
     const auto cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
     // Emptied, not freed: cells keep their storage from one rebuild to the next.
     if (g.cells.size() > cells) g.cells.resize(cells);
